@@ -1,4 +1,5 @@
 #include "Analisis.h"
+#include "Suavizado.h"
 
 #include <QStringList>
 
@@ -124,11 +125,39 @@ std::array<double, kPreguntas + 1> equipararLineal(const std::array<int, kPregun
     return e;
 }
 
-QString textoMetodo(AnalisisModelo::Metodo metodo)
+std::array<double, kPreguntas + 1> equipararDistribuciones(
+    const std::array<double, kPreguntas + 1> &modelo,
+    const std::array<double, kPreguntas + 1> &referencia)
+{
+    double nModelo = 0, nReferencia = 0;
+    for (int x = 0; x <= kPreguntas; ++x) {
+        nModelo += modelo[x];
+        nReferencia += referencia[x];
+    }
+    std::array<double, kPreguntas + 2> acumulada {}; // acumulada[x + 1] = F_ref(x)
+    for (int x = 0; x <= kPreguntas; ++x)
+        acumulada[x + 1] = acumulada[x] + referencia[x] / nReferencia;
+    std::array<double, kPreguntas + 1> e {};
+    double debajo = 0; // F_m(x − 1)
+    for (int x = 0; x <= kPreguntas; ++x) {
+        const double p = debajo + modelo[x] / nModelo / 2;
+        debajo += modelo[x] / nModelo;
+        int u = 0;
+        while (u <= kPreguntas && !(acumulada[u + 1] > p))
+            ++u;
+        e[x] = u > kPreguntas ? kPreguntas + 0.5
+                              : (p - acumulada[u]) / (acumulada[u + 1] - acumulada[u]) + u - 0.5;
+    }
+    return e;
+}
+
+QString textoMetodo(AnalisisModelo::Metodo metodo, int gradoSuavizado)
 {
     switch (metodo) {
     case AnalisisModelo::Metodo::Equipercentil:
-        return QStringLiteral("equipercentil");
+        return gradoSuavizado > 0
+            ? QStringLiteral("equipercentil, suavizado de grado %1").arg(gradoSuavizado)
+            : QStringLiteral("equipercentil");
     case AnalisisModelo::Metodo::Lineal:
         return QStringLiteral("lineal (menos de %1 alumnos)").arg(Analisis::kMinimoParaEquiparar);
     case AnalisisModelo::Metodo::Ninguno:
@@ -331,6 +360,21 @@ AnalisisModelo Analisis::resumir(Asignatura asignatura, int modelo, const Acumul
     return r;
 }
 
+namespace {
+
+// The log-linear fit of least AIC of a distribution of students per score.
+template <typename Cuenta>
+std::optional<suavizado::Ajuste> suavizar(const std::array<Cuenta, kPreguntas + 1> &histograma)
+{
+    static_assert(kPreguntas + 1 == suavizado::kPuntos);
+    suavizado::Distribucion d {};
+    for (int x = 0; x <= kPreguntas; ++x)
+        d[x] = double(histograma[x]);
+    return suavizado::ajustarPorAic(d);
+}
+
+} // namespace
+
 std::vector<AnalisisModelo> Analisis::modelos()
 {
     std::vector<AnalisisModelo> r;
@@ -340,6 +384,7 @@ std::vector<AnalisisModelo> Analisis::modelos()
         for (const Acumulado &a : m_acumulados[indiceMateria(asignatura)])
             for (int x = 0; x <= kPreguntas; ++x)
                 referencia[x] += a.histograma[x];
+        const auto referenciaSuavizada = suavizar(referencia);
         for (int m = 1; m <= kModelos; ++m) {
             const Acumulado &a = m_acumulados[indiceMateria(asignatura)][m - 1];
             auto &e = m_equiparacion[indiceMateria(asignatura)][m - 1];
@@ -348,7 +393,14 @@ std::vector<AnalisisModelo> Analisis::modelos()
             if (a.alumnos <= 0)
                 continue;
             AnalisisModelo resumen = resumir(asignatura, m, a);
-            if (a.alumnos >= kMinimoParaEquiparar) {
+            const auto modeloSuavizado
+                = a.alumnos >= kMinimoParaEquiparar ? suavizar(a.histograma) : std::nullopt;
+            if (modeloSuavizado && referenciaSuavizada) {
+                e = equipararDistribuciones(
+                    modeloSuavizado->ajustada, referenciaSuavizada->ajustada);
+                resumen.metodo = AnalisisModelo::Metodo::Equipercentil;
+                resumen.gradoSuavizado = modeloSuavizado->grado;
+            } else if (a.alumnos >= kMinimoParaEquiparar) {
                 e = equiparar(a.histograma, referencia);
                 resumen.metodo = AnalisisModelo::Metodo::Equipercentil;
             } else if (a.alumnos >= kMinimoParaEquipararLineal) {

@@ -61,6 +61,9 @@ struct AnalisisModelo {
     std::array<double, kPreguntas + 1> equiparacion {};
     enum class Metodo { Ninguno, Lineal, Equipercentil };
     Metodo metodo = Metodo::Ninguno;
+    // The degree of the log-linear presmoothing of an equipercentile equating; 0 when the
+    // distributions could not be smoothed and were equated as they are.
+    int gradoSuavizado = 0;
     double mediaEquiparada = 0;
 };
 
@@ -81,14 +84,22 @@ struct AnalisisEstablecimiento {
 std::array<double, kPreguntas + 1> equiparar(const std::array<int, kPreguntas + 1> &modelo,
     const std::array<qint64, kPreguntas + 1> &referencia);
 
+// Equipercentile equating of two score distributions given as shares or counts of any kind
+// (a presmoothed one, typically): e(x) = y* − ½ + (P(x) − F_ref(y* − 1)) / f_ref(y*), y* the
+// smallest score with F_ref(y*) > P(x) = F_m(x − 1) + f_m(x) / 2; 22.5 where P(x) is the whole.
+std::array<double, kPreguntas + 1> equipararDistribuciones(
+    const std::array<double, kPreguntas + 1> &modelo,
+    const std::array<double, kPreguntas + 1> &referencia);
+
 // Linear equating, for a model too small for the percentiles: x is given the reference's score
 // as many (population) standard deviations from its mean as x is from the model's,
 // e(x) = μ_ref + σ_ref / σ_m (x − μ_m); the means alone when the model's scores are all equal.
 std::array<double, kPreguntas + 1> equipararLineal(const std::array<int, kPreguntas + 1> &modelo,
     const std::array<qint64, kPreguntas + 1> &referencia);
 
-// "equipercentil", "lineal (menos de 200 alumnos)", "sin equiparar (menos de 10 alumnos)".
-QString textoMetodo(AnalisisModelo::Metodo metodo);
+// "equipercentil, suavizado de grado 3", "equipercentil" (not smoothed), "lineal (menos de 200
+// alumnos)", "sin equiparar (menos de 10 alumnos)".
+QString textoMetodo(AnalisisModelo::Metodo metodo, int gradoSuavizado = 0);
 
 // The students of the best (or worst) 27 % of `alumnos`: ⌈27 N / 100⌉, in integers.
 qint64 alumnosDelGrupoExtremo(qint64 alumnos);

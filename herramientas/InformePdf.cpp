@@ -1,4 +1,5 @@
 #include "InformePdf.h"
+#include "Suavizado.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -340,9 +341,12 @@ std::vector<QStringList> requisitosDeLeyenda()
             QString() },
         { QStringLiteral("Equiparación"),
             QStringLiteral("grupos al azar: equipercentil con al menos %1 alumnos en el modelo, "
-                           "lineal (media y desvío) con al menos %2; con menos, sin equiparar")
+                           "sobre distribuciones suavizadas (log-lineal, grado 1 a %3 según el "
+                           "AIC); lineal (media y desvío) con al menos %2; con menos, sin "
+                           "equiparar")
                 .arg(Analisis::kMinimoParaEquiparar)
-                .arg(Analisis::kMinimoParaEquipararLineal),
+                .arg(Analisis::kMinimoParaEquipararLineal)
+                .arg(suavizado::kGradoMaximo),
             QStringLiteral("Kolen y Brennan") },
     };
 }
@@ -423,7 +427,8 @@ void paginaEquiparacion(Informe &informe, Asignatura a, const std::vector<Analis
             continue;
         deLaMateria.push_back(&m);
         medias.push_back({ QString::number(m.modelo), QString::number(m.alumnos),
-            textoMetodo(m.metodo), numero(m.media, 2), numero(m.mediaEquiparada, 2) });
+            textoMetodo(m.metodo, m.gradoSuavizado), numero(m.media, 2),
+            numero(m.mediaEquiparada, 2) });
     }
     // Curves that all lie on the diagonal say nothing a sentence does not say better.
     const bool sinCambio = std::all_of(deLaMateria.begin(), deLaMateria.end(), [](const auto *m) {

@@ -595,7 +595,7 @@ void escribirModelo(Salida &libro, const HojasAnalisis &h, const AnalisisModelo 
         libro.fila(h.items, fila);
     }
     QList<Celda> curva { materia, numeroCelda(m.modelo), numeroCelda(m.alumnos),
-        texto(textoMetodo(m.metodo)) };
+        texto(textoMetodo(m.metodo, m.gradoSuavizado)) };
     for (int x = 0; x <= kPreguntas; ++x)
         curva << numeroCelda(m.equiparacion[x]);
     libro.fila(h.equiparacion, curva);

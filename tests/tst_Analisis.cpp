@@ -1,5 +1,6 @@
 #include "Analisis.h"
 #include "Claves.h"
+#include "Suavizado.h"
 
 #include <QTest>
 
@@ -373,6 +374,46 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QVERIFY2(
                 std::fabs(e[2 * i] - esperado[i]) < 1e-6, qPrintable(QString::number(e[2 * i])));
+    }
+
+    // Presmoothed equipercentile equating against R: each distribution fitted by
+    // glm(n ~ poly(x, C), family = poisson) for C = 1 … 6, the C of least AIC kept, and the
+    // fitted counts equated by the textbook percentile ranks. One hump takes degree 2; two humps
+    // take 5 (the reference is the same in both rows, degree 2).
+    void equiparacionSuavizadaComoR_data()
+    {
+        QTest::addColumn<QList<int>>("modelo"); // students per score 0 … 22
+        QTest::addColumn<int>("grado");
+        QTest::addColumn<QList<double>>("esperado"); // e(0), e(10), e(22)
+        QTest::newRow("one hump") << QList<int>(
+            { 0, 0, 1, 0, 2, 1, 3, 2, 4, 3, 5, 2, 3, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0 })
+                                  << 2 << QList<double>({ 0.38851389, 12.33444667, 22.49291453 });
+        QTest::newRow("two humps")
+            << QList<int>({ 0, 1, 3, 6, 8, 6, 3, 1, 0, 0, 1, 2, 3, 5, 8, 10, 8, 5, 3, 1, 0, 0, 0 })
+            << 5 << QList<double>({ -0.46543464, 10.14479386, 22.48158309 });
+    }
+    void equiparacionSuavizadaComoR()
+    {
+        QFETCH(QList<int>, modelo);
+        QFETCH(int, grado);
+        QFETCH(QList<double>, esperado);
+        const QList<int> referencia { 0, 0, 0, 1, 1, 2, 2, 3, 4, 5, 6, 5, 6, 4, 5, 3, 3, 2, 1, 1, 0,
+            0, 0 };
+        suavizado::Distribucion m {}, r {};
+        for (int x = 0; x <= kPreguntas; ++x) {
+            m[x] = modelo[x];
+            r[x] = referencia[x];
+        }
+        const auto ajusteModelo = suavizado::ajustarPorAic(m);
+        const auto ajusteReferencia = suavizado::ajustarPorAic(r);
+        QVERIFY(ajusteModelo && ajusteReferencia);
+        QCOMPARE(ajusteModelo->grado, grado);
+        QCOMPARE(ajusteReferencia->grado, 2);
+        const auto e = equipararDistribuciones(ajusteModelo->ajustada, ajusteReferencia->ajustada);
+        constexpr int kPuntosComparados[] { 0, 10, 22 };
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(std::fabs(e[kPuntosComparados[i]] - esperado[i]) < 1e-6,
+                qPrintable(QString::number(e[kPuntosComparados[i]], 'f', 8)));
     }
 
     // The best and the worst 27 % in whole students, ⌈27 N / 100⌉: in floating point 0.27 × 900

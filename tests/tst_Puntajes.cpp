@@ -24,10 +24,10 @@ namespace {
 
 // Reads the source workbooks and the key with openpyxl, computes every score, facility,
 // discrimination (Pearson with the rest of the score), mean, deviation, KR-20 and standard
-// error, the equipercentile equating (in exact fractions), the option correlations, the shares
-// of the best and worst 27 % and the Mantel–Haenszel DIF by the definitions, and compares them
-// with the collector's sheets. Prints "ok", the number of values compared and of questions of
-// DIF category C, or every difference.
+// error, the equipercentile equating (each distribution log-linear smoothed, its degree by AIC),
+// the option correlations, the shares of the best and worst 27 % and the Mantel–Haenszel DIF by
+// the definitions, and compares them with the collector's sheets. Prints "ok", the number of values
+// compared and of questions of DIF category C, or every difference.
 const char *const kCalculoAparte = R"(
 import glob, math, os
 from fractions import Fraction
@@ -56,18 +56,42 @@ def histograma(grupo):
     return h
 
 def equiparar(hm, hr):
+    # The textbook percentile ranks, on shares; 22.5 where the rank is the whole.
     nm, nr = sum(hm), sum(hr)
-    Fr = [Fraction(sum(hr[:u + 1]), nr) for u in range(23)]
-    e, debajo = [], Fraction(0)
+    Fr = [sum(hr[:u + 1]) / nr for u in range(23)]
+    e, debajo = [], 0.0
     for x in range(23):
-        P = 100 * (debajo + Fraction(hm[x], 2 * nm))
-        debajo += Fraction(hm[x], nm)
-        if P == 100:
-            e.append(22.5)
-            continue
-        u = next(u for u in range(23) if 100 * Fr[u] > P)
-        e.append(float((P / 100 - (Fr[u - 1] if u else 0)) / Fraction(hr[u], nr) + u) - 0.5)
+        P = debajo + hm[x] / nm / 2
+        debajo += hm[x] / nm
+        u = next((u for u in range(23) if Fr[u] > P), None)
+        e.append(22.5 if u is None else (P - (Fr[u - 1] if u else 0)) / (hr[u] / nr) + u - 0.5)
     return e
+
+def loglineal(h, grado):
+    # Poisson maximum likelihood of log m(x) = b0 + b1 z + ... + bC z^C, z = (x - 11) / 11, by
+    # Newton's method with Gaussian elimination; the Poisson AIC with its log n! terms.
+    z = [[((x - 11) / 11) ** k for k in range(grado + 1)] for x in range(23)]
+    b = [math.log(sum(h) / 23)] + [0.0] * grado
+    for _ in range(500):
+        m = [math.exp(sum(bk * zk for bk, zk in zip(b, z[x]))) for x in range(23)]
+        g = [sum(z[x][j] * (h[x] - m[x]) for x in range(23)) for j in range(grado + 1)]
+        if max(abs(v) for v in g) < 1e-12 * sum(h):
+            aic = 2 * (grado + 1) - 2 * sum(h[x] * math.log(m[x]) - m[x] - math.lgamma(h[x] + 1)
+                                             for x in range(23))
+            return aic, m
+        A = [[sum(z[x][j] * z[x][k] * m[x] for x in range(23)) for k in range(grado + 1)] + [g[j]]
+             for j in range(grado + 1)]
+        for c in range(grado + 1):
+            f = max(range(c, grado + 1), key=lambda r: abs(A[r][c]))
+            A[c], A[f] = A[f], A[c]
+            for r in range(grado + 1):
+                if r != c:
+                    A[r] = [a - A[r][c] / A[c][c] * v for a, v in zip(A[r], A[c])]
+        b = [bk + A[k][-1] / A[k][k] for k, bk in enumerate(b)]
+    raise ValueError('sin convergencia')
+
+def suavizado(h):
+    return min((loglineal(h, grado) + (grado,) for grado in range(1, 7)), key=lambda t: t[0])
 
 def lineal(hm, hr):
     def momentos(h):
@@ -76,13 +100,17 @@ def lineal(hm, hr):
     (mm, sm), (mr, sr) = momentos(hm), momentos(hr)
     return [mr + sr / sm * (x - mm) if sm > 0 else x - mm + mr for x in range(23)]
 
-curvas = {}
+curvas, grados = {}, {}
 for materia in MATERIAS:
     todos = [a for a in alumnos if a[0][6] == materia]
     for modelo in range(1, 7):
         grupo = [a for a in todos if a[0][7] == modelo]
-        curvas[(materia, modelo)] = equiparar(histograma(grupo), histograma(todos)) if len(grupo) >= 200 \
-            else lineal(histograma(grupo), histograma(todos)) if len(grupo) >= 10 else list(range(23))
+        if len(grupo) >= 200:
+            _, sm, grado = suavizado(histograma(grupo))
+            curvas[(materia, modelo)] = equiparar(sm, suavizado(histograma(todos))[1])
+            grados[(materia, modelo)] = grado
+        else:
+            curvas[(materia, modelo)] = lineal(histograma(grupo), histograma(todos)) if len(grupo) >= 10 else list(range(23))
 for a, _ in alumnos:
     eq = curvas[(a[6], a[7])][a[8]]
     a.extend([eq, min(100.0, max(0.0, 100.0 * eq / 22))])
@@ -207,7 +235,7 @@ for materia in MATERIAS:
         obtenido = next(modelos)
         for j, e in enumerate(esperado):
             igual('Modelos %s %d columna %d' % (materia, modelo, j + 1), e, obtenido[j])
-        metodo = 'equipercentil' if n >= 200 else 'lineal (menos de 200 alumnos)' if n >= 10 \
+        metodo = 'equipercentil, suavizado de grado %d' % grados.get((materia, modelo), 0) if n >= 200 else 'lineal (menos de 200 alumnos)' if n >= 10 \
             else 'sin equiparar (menos de 10 alumnos)'
         esperado = [materia, modelo, n, metodo] + [float(v) for v in curvas[(materia, modelo)]]
         obtenido = next(curvas_obtenidas)
