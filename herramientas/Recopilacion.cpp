@@ -5,7 +5,7 @@
 #include "ColumnasReporte.h"
 #include "Disco.h"
 #include "Entradas.h"
-#include "EscritorXlsx.h"
+#include "EscritorContinuo.h"
 #include "InformePdf.h"
 #include "LectorXlsx.h"
 #include "PaqueteXlsx.h"
@@ -21,6 +21,8 @@
 #include <QHash>
 #include <QLockFile>
 #include <QSet>
+
+#include <map>
 
 #include <algorithm>
 #include <array>
@@ -277,80 +279,69 @@ bool nombreDeLibroDeAlumno(const QString &nombre)
 }
 
 // The merged workbook, sheet by sheet, with the fingerprint of what each sheet received.
+// The output workbook. Sheets the staff read whole (all but the one or two of a row per
+// student) are also read back from the disk cell by cell; every sheet's bytes are proven by
+// the writer.
 class Salida {
 public:
-    Salida(const QString &ruta, const QString &carpeta)
-        : m_escritor(ruta, carpeta, true)
+    explicit Salida(const QString &ruta)
+        : m_ruta(ruta)
+        , m_escritor(ruta)
     {
     }
-    int hoja(const QString &nombre, const QStringList &titulos)
+    int hoja(const QString &nombre, const QStringList &titulos, bool releer = true)
     {
         const int indice = m_escritor.agregarHoja(nombre);
-        m_hojas.push_back({ nombre, {}, 1 });
-        for (int col = 0; col < titulos.size(); ++col)
-            escribir(int(m_hojas.size()) - 1, col + 1, Celda::deTexto(titulos[col]));
+        m_releer.push_back(releer);
+        QList<Celda> encabezado;
+        for (const QString &t : titulos)
+            encabezado << Celda::deTexto(t);
+        fila(indice, encabezado);
         return indice;
     }
     // Row after row: each call starts a new row of the sheet.
     void fila(int hoja, const QList<Celda> &celdas)
     {
-        ++m_hojas[size_t(hoja)].fila;
+        const EscritorContinuo::Lugar lugar = m_escritor.fila(hoja, celdas);
+        if (hoja < 0 || !m_releer[size_t(hoja)] || lugar.hoja < 0)
+            return;
+        HuellaCeldas &huella = m_huellas[lugar.hoja];
         for (int col = 0; col < celdas.size(); ++col)
-            escribir(hoja, col + 1, celdas[col]);
+            huella.agregar(lugar.fila, col + 1, celdas[col]);
     }
     Resultado cerrar() { return m_escritor.cerrar(); }
     // NoCoincide, with the first sheet that does not read back as written.
-    Resultado comprobar(const QString &ruta)
+    Resultado comprobar()
     {
-        // Each sheet read back on its own thread: the large ones take the time.
-        std::vector<std::future<Resultado>> comprobaciones;
-        for (const Hoja &h : m_hojas)
-            comprobaciones.push_back(
-                std::async(std::launch::async, [&ruta, &h] { return comprobarHoja(ruta, h); }));
-        Resultado primero;
-        for (auto &c : comprobaciones) {
-            const Resultado r = c.get();
-            if (primero.ok())
-                primero = r;
+        if (const Resultado r = m_escritor.comprobar(); !r.ok())
+            return falloDisco(CausaFallo::NoCoincide,
+                QStringLiteral("el libro escrito no se puede leer: %1").arg(r.texto()));
+        const PaqueteXlsx paquete = PaqueteXlsx::deArchivo(m_ruta);
+        for (const auto &[hoja, huella] : m_huellas) {
+            const QString nombre = m_escritor.nombreDeHoja(hoja);
+            HuellaCeldas leida;
+            const Resultado fallo = recorrerHoja(paquete, nombre,
+                [&leida](int f, int c, const Celda &celda) { leida.agregar(f, c, celda); },
+                { std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max() });
+            if (!fallo.ok())
+                return falloDisco(CausaFallo::NoCoincide,
+                    QStringLiteral("el libro escrito no se puede leer: %1").arg(fallo.texto()));
+            if (!leida.coincide(huella))
+                return falloDisco(CausaFallo::NoCoincide,
+                    QStringLiteral(
+                        "la hoja %1 escrita no coincide con lo recopilado (%2 de %3 celdas leídas)")
+                        .arg(nombre)
+                        .arg(leida.celdas())
+                        .arg(huella.celdas()));
         }
-        return primero;
-    }
-
-private:
-    struct Hoja {
-        QString nombre;
-        HuellaCeldas huella;
-        int fila;
-    };
-    void escribir(int hoja, int columna, const Celda &celda)
-    {
-        Hoja &h = m_hojas[size_t(hoja)];
-        m_escritor.escribir(hoja, h.fila, columna, celda);
-        h.huella.agregar(h.fila, columna, celda);
-    }
-    // Reads the sheet back from the disk: every cell must be there as written.
-    static Resultado comprobarHoja(const QString &ruta, const Hoja &hoja)
-    {
-        const PaqueteXlsx paquete = PaqueteXlsx::deArchivo(ruta);
-        HuellaCeldas leida;
-        const Resultado fallo = recorrerHoja(paquete, hoja.nombre,
-            [&leida](int fila, int columna, const Celda &c) { leida.agregar(fila, columna, c); },
-            { std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max() });
-        if (!fallo.ok())
-            return falloDisco(CausaFallo::NoCoincide,
-                QStringLiteral("el libro escrito no se puede leer: %1").arg(fallo.texto()));
-        if (!leida.coincide(hoja.huella))
-            return falloDisco(CausaFallo::NoCoincide,
-                QStringLiteral(
-                    "la hoja %1 escrita no coincide con lo recopilado (%2 de %3 celdas leídas)")
-                    .arg(hoja.nombre)
-                    .arg(leida.celdas())
-                    .arg(hoja.huella.celdas()));
         return {};
     }
 
-    EscritorLibro m_escritor;
-    std::vector<Hoja> m_hojas;
+private:
+    const QString m_ruta;
+    EscritorContinuo m_escritor;
+    std::vector<bool> m_releer;
+    std::map<int, HuellaCeldas> m_huellas;
 };
 
 Celda texto(const QString &t)
@@ -610,7 +601,7 @@ public:
         const QStringList &salidas, const Claves *claves, const RegistroEstaciones *registro)
         : m_informe(informe)
         , m_carpetaSalida(QFileInfo(salidaXlsx).absolutePath())
-        , m_libro(temporalDe(salidas[0]), m_carpetaSalida)
+        , m_libro(temporalDe(salidas[0]))
     {
         for (const QString &destino : salidas)
             m_etapas.push_back({ temporalDe(destino), destino });
@@ -640,7 +631,8 @@ public:
             diarios.get();
             fase(QStringLiteral("diarios de las estaciones"));
         }
-        m_resultados = m_libro.hoja(QStringLiteral("Resultados"), encabezados(bool(m_custodia)));
+        m_resultados
+            = m_libro.hoja(QStringLiteral("Resultados"), encabezados(bool(m_custodia)), false);
         if (m_analisis)
             m_hojas = agregarHojasAnalisis(m_libro);
         if (m_custodia)
@@ -925,7 +917,7 @@ private:
         fase(QStringLiteral("cierre del libro"));
         if (!cierre.ok())
             return cierre;
-        const Resultado relectura = m_libro.comprobar(m_etapas[0].temporal);
+        const Resultado relectura = m_libro.comprobar();
         fase(QStringLiteral("relectura"));
         if (!relectura.ok()) {
             // What the writer could not put on the disk it does not always say: a full disk

@@ -6,11 +6,14 @@
 // station's journal).
 #include "Argumentos.h"
 #include "Claves.h"
+#include "Procesos.h"
 #include "Recopilacion.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -70,6 +73,19 @@ bool imprimirCustodia(const InformeRecopilacion &r)
             p.libro.isEmpty() ? "" : ": ", qPrintable(p.libro));
     return r.problemasCustodia.empty();
 }
+// Each step's seconds, then the whole run's: its wall clock, the processor time of all its
+// threads against it, and the peak of resident memory.
+void imprimirTiempos(const InformeRecopilacion &r, qint64 ms, qint64 procesadorMs)
+{
+    for (const auto &[fase, segundos] : r.fases)
+        std::fprintf(stderr, "  %s: %.2f s\n", qPrintable(fase), segundos);
+    std::fprintf(stderr,
+        "total: %.2f s; procesador %.2f s (%.2f núcleos en promedio); pico de memoria %lld "
+        "MiB\n",
+        ms / 1000.0, procesadorMs / 1000.0, double(procesadorMs) / double(std::max<qint64>(ms, 1)),
+        picoDeMemoriaKiB() / 1024);
+}
+
 // The collector's command line.
 struct Opciones {
     QCommandLineParser parser;
@@ -82,6 +98,8 @@ struct Opciones {
     const QCommandLineOption registro { QStringLiteral("estaciones"),
         QStringLiteral("registro de estaciones: verifica cada sello y cada diario"),
         QStringLiteral("REGISTRO") };
+    const QCommandLineOption tiempos { QStringLiteral("tiempos"),
+        QStringLiteral("al final, cuánto llevó cada paso, el procesador usado y la memoria") };
 
     Opciones()
     {
@@ -91,7 +109,7 @@ struct Opciones {
             QStringLiteral("SALIDA.xlsx"), QStringLiteral("libro de salida"));
         parser.addPositionalArgument(QStringLiteral("CARPETA"),
             QStringLiteral("carpetas de las estaciones"), QStringLiteral("CARPETA..."));
-        parser.addOptions({ completar, claves, registro });
+        parser.addOptions({ completar, claves, registro, tiempos });
     }
     // The output, at least one folder, and every option with its value; otherwise the usage.
     bool validas() const
@@ -144,8 +162,14 @@ int main(int argc, char **argv)
         if (hechos == total)
             std::fprintf(stderr, "\n");
     };
+    QElapsedTimer reloj;
+    reloj.start();
+    const qint64 procesadorAntes = tiempoDeProcesadorMs(QCoreApplication::applicationPid());
     const InformeRecopilacion r = recopilarResultados(args.first(), args.mid(1), progreso,
         claves ? &claves->claves : nullptr, rutaClaves, nullptr, registro ? &*registro : nullptr);
+    if (o.parser.isSet(o.tiempos))
+        imprimirTiempos(r, reloj.elapsed(),
+            tiempoDeProcesadorMs(QCoreApplication::applicationPid()) - procesadorAntes);
     if (mostrado)
         std::fflush(stderr);
     if (r.colocacionCompletada)

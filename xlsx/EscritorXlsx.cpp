@@ -25,9 +25,9 @@ Resultado noEditable(const Resultado &motivo)
     return noEditable(motivo.texto());
 }
 
-// Characters that XML 1.0 cannot carry. A cell holding one is refused rather than written
-// into a file that other programs would reject.
-bool representable(const QString &texto)
+} // namespace
+
+bool textoRepresentableEnXml(const QString &texto)
 {
     for (qsizetype i = 0; i < texto.size(); ++i) {
         const char16_t c = texto.at(i).unicode();
@@ -44,6 +44,8 @@ bool representable(const QString &texto)
     }
     return true;
 }
+
+namespace {
 
 QString escapar(const QString &texto, bool atributo)
 {
@@ -377,7 +379,7 @@ Resultado reemplazarFilaEnHoja(const QByteArray &hoja, int fila, int ultimaColum
     if (xml.toUtf8() != hoja)
         return noEditable(QStringLiteral("la hoja no está codificada en UTF-8"));
     for (const auto &[col, celda] : celdas) {
-        if (col < 1 || col > ultimaColumna || !representable(celda.texto))
+        if (col < 1 || col > ultimaColumna || !textoRepresentableEnXml(celda.texto))
             return falloLibro(CausaFallo::CeldaNoRepresentable,
                 QStringLiteral("la celda %1%2").arg(nombreColumna(col)).arg(fila));
     }

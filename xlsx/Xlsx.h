@@ -40,6 +40,10 @@ inline QString kNombreHojaReporte()
     return QStringLiteral("Reporte");
 }
 
+// Characters that XML 1.0 cannot carry: a cell holding one is refused rather than written
+// into a file that other programs would reject.
+bool textoRepresentableEnXml(const QString &texto);
+
 // "A".."XFD" for columns 1..16384.
 QString nombreColumna(int columna);
 

@@ -2,6 +2,8 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+
+#include <psapi.h>
 #else
 #include <QFile>
 #include <QList>
@@ -45,5 +47,24 @@ qint64 tiempoDeProcesadorMs(qint64 pid)
     if (!usuarioLeido || !sistemaLeido)
         return -1;
     return tiempo * 1000 / tics;
+#endif
+}
+
+qint64 picoDeMemoriaKiB()
+{
+#ifdef Q_OS_WIN
+    PROCESS_MEMORY_COUNTERS memoria {};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &memoria, sizeof memoria))
+        return -1;
+    return qint64(memoria.PeakWorkingSetSize / 1024);
+#else
+    QFile estado(QStringLiteral("/proc/self/status"));
+    if (!estado.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &linea : estado.readAll().split('\n')) {
+        if (linea.startsWith("VmHWM:"))
+            return linea.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
 #endif
 }

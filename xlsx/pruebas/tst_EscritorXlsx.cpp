@@ -1,21 +1,131 @@
 // The row editor: one row replaced in sheets of every shape, the rest of the package kept
 // byte for byte, and the sheets it refuses to edit.
+#include "EscritorContinuo.h"
 #include "EscritorXlsx.h"
 #include "LectorXlsx.h"
 #include "LibrosDePrueba.h"
 #include "PaqueteXlsx.h"
 #include "PropiedadesXlsx.h"
 
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <QTest>
 
 Q_DECLARE_METATYPE(CausaFallo)
 Q_DECLARE_METATYPE(CeldasFila)
+Q_DECLARE_METATYPE(Celda)
 
 class TstEscritorXlsx : public QObject {
     Q_OBJECT
 private slots:
+    // The writer of long workbooks: texts XML must escape, numbers to the last bit, a sheet long
+    // enough for several compressed pieces, a sheet that goes on in another, the large-archive
+    // records. Read back by this engine and checked by Python's zipfile, which reads every
+    // part against its CRC.
+    void escritorContinuo_data()
+    {
+        QTest::addColumn<int>("filas"); // of the sheet "Datos", after its first row
+        QTest::addColumn<int>("filasPorHoja");
+        QTest::addColumn<qint64>("umbralZip64");
+        QTest::addColumn<QStringList>("hojas"); // as the tabs show them
+        const QStringList tres { "Datos", "Otra", "Vacía" };
+        QTest::newRow("small") << 3 << limitesXlsx::kMaxFila << 0xFFFFFFFFLL << tres;
+        QTest::newRow("many pieces") << 40000 << limitesXlsx::kMaxFila << 0xFFFFFFFFLL << tres;
+        QTest::newRow("large-archive records") << 40000 << limitesXlsx::kMaxFila << 0LL << tres;
+        QTest::newRow("a sheet that goes on")
+            << 7 << 3 << 0xFFFFFFFFLL
+            << QStringList { "Datos", "Datos 2", "Datos 3", "Datos 4", "Otra", "Vacía" };
+    }
+    void escritorContinuo()
+    {
+        QFETCH(int, filas);
+        QFETCH(int, filasPorHoja);
+        QFETCH(qint64, umbralZip64);
+        QFETCH(QStringList, hojas);
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath("largo.xlsx");
+        const QStringList textos { "I.P.E.M. Nº 12 \"PEÑA\" <&> ]]>", " con espacios ",
+            "línea\r\nnueva\tcon tabulador", "😀 fuera del plano básico", "x" };
+        EscritorContinuo::Opciones opciones;
+        opciones.filasPorHoja = filasPorHoja;
+        opciones.umbralZip64 = umbralZip64;
+        EscritorContinuo libro(ruta, opciones);
+        const int datos = libro.agregarHoja("Datos");
+        const int otra = libro.agregarHoja("Otra");
+        libro.agregarHoja("Vacía");
+        std::map<QString, CeldasHoja> esperado;
+        const auto escribir = [&](int hoja, const QList<Celda> &fila) {
+            const EscritorContinuo::Lugar l = libro.fila(hoja, fila);
+            for (int c = 0; c < fila.size(); ++c)
+                if (fila[c].tipo == Celda::Tipo::Numero || !fila[c].texto.isEmpty())
+                    esperado[libro.nombreDeHoja(l.hoja)][{ l.fila, c + 1 }] = fila[c];
+        };
+        escribir(datos, { Celda::deTexto("Texto"), Celda::deTexto("Número") });
+        escribir(otra, { Celda::deNumero(0.1 + 0.2), Celda::deTexto(""), Celda::deNumero(-7) });
+        for (int i = 0; i < filas; ++i)
+            escribir(datos,
+                { Celda::deTexto(textos[i % textos.size()]), Celda::deNumero(i / 3.0),
+                    Celda::deNumero(1e300 * (i % 2)) });
+        QVERIFY(libro.cerrar().ok());
+        QVERIFY(libro.comprobar().ok());
+
+        QProcess python;
+        python.start("python3",
+            { "-c", "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nprint(z.testzip())",
+                ruta });
+        QVERIFY(python.waitForFinished(60000));
+        QCOMPARE(python.readAllStandardOutput().trimmed(), QByteArray("None"));
+        const PaqueteXlsx paquete = PaqueteXlsx::deArchivo(ruta);
+        QByteArray libroXml;
+        QVERIFY(paquete.leerParte("xl/workbook.xml", &libroXml).ok());
+        QStringList enOrden;
+        for (const auto &m :
+            QRegularExpression("<sheet name=\"([^\"]*)\"").globalMatch(QString::fromUtf8(libroXml)))
+            enOrden << m.captured(1);
+        QCOMPARE(enOrden, hojas);
+        for (const QString &hoja : hojas) {
+            CeldasHoja leidas;
+            const Resultado r = recorrerHoja(paquete, hoja,
+                [&](int f, int c, const Celda &v) {
+                    leidas[{ f, c }] = v;
+                },
+                { 10'000'000, 1LL << 40 });
+            QVERIFY2(r.ok(), qPrintable(hoja + ": " + r.texto()));
+            // A sheet that goes on opens with the first row of the one before.
+            if (hoja.startsWith("Datos ")) {
+                esperado[hoja][{ 1, 1 }] = Celda::deTexto("Texto");
+                esperado[hoja][{ 1, 2 }] = Celda::deTexto("Número");
+            }
+            QVERIFY2(leidas == esperado[hoja], qPrintable(hoja));
+        }
+    }
+
+    // A text XML cannot carry, or a number that is none: nothing is left on the disk.
+    void escritorContinuoRechaza_data()
+    {
+        QTest::addColumn<Celda>("celda");
+        QTest::newRow("control character") << Celda::deTexto(QStringLiteral("a\x01b"));
+        QTest::newRow("lone surrogate") << Celda::deTexto(QString(QChar(0xD800)));
+        QTest::newRow("not a number") << Celda::deNumero(std::nan(""));
+        QTest::newRow("too long") << Celda::deTexto(
+            QString(limitesXlsx::kMaxCaracteresCelda + 1, 'x'));
+    }
+    void escritorContinuoRechaza()
+    {
+        QFETCH(Celda, celda);
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath("l.xlsx");
+        EscritorContinuo libro(ruta);
+        libro.fila(libro.agregarHoja("Datos"), { Celda::deTexto("bien"), celda });
+        QCOMPARE(libro.cerrar().causa, CausaFallo::CeldaNoRepresentable);
+        QVERIFY(!QFile::exists(ruta));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
     // The row editor on sheets of other writers' shapes: only the row changes, each kept cell
     // keeps its style, and the result reads back as it must.
     // The custom properties read the same whichever way the part is written: the plain shape
