@@ -693,10 +693,18 @@ private:
     };
     // The scores, written once every student is known: the equated score needs them all, and
     // a later copy that differs takes a student out.
+    // A scored row, as little of it as brings the student back: the names of the class once
+    // per class, the student's code in one buffer; a census keeps millions of them.
     struct Diferido {
-        RespuestasAlumno alumno;
-        int correctas;
         int libro; // index in `m_libros`
+        int clase; // index in `m_clases`
+        int dniDesde;
+        int dniLargo;
+        std::array<char, kPreguntas> respuestas;
+        qint8 sexo;
+        qint8 modelo;
+        qint8 correctas;
+        bool matematica;
         bool fuera;
     };
 
@@ -711,12 +719,27 @@ private:
         m_huellaCsv.addData(bytes);
     }
 
-    // The names of schools, shifts and sections, each kept once.
-    RespuestasAlumno compartido(RespuestasAlumno a)
+    Diferido diferir(const RespuestasAlumno &a, int correctas, int libro)
     {
-        for (QString *t : { &a.codEmpresa, &a.nombreEscuela, &a.turno, &a.seccion })
-            *t = *m_textos.insert(*t);
-        return a;
+        const QString clave = a.codEmpresa + QChar(0x1F) + a.nombreEscuela + QChar(0x1F) + a.turno
+            + QChar(0x1F) + a.seccion;
+        auto clase = m_indiceClases.constFind(clave);
+        if (clase == m_indiceClases.cend()) {
+            clase = m_indiceClases.insert(clave, int(m_clases.size()));
+            m_clases.push_back({ a.codEmpresa, a.nombreEscuela, a.turno, a.seccion });
+        }
+        Diferido d { libro, *clase, int(m_dnis.size()), int(a.dni.size()), a.respuestas,
+            qint8(a.sexo), qint8(a.modelo), qint8(correctas),
+            a.asignatura == Asignatura::Matematica, false };
+        m_dnis += a.dni;
+        return d;
+    }
+
+    RespuestasAlumno alumnoDe(const Diferido &d) const
+    {
+        const std::array<QString, 4> &c = m_clases[size_t(d.clase)];
+        return { c[0], c[1], c[2], c[3], d.sexo, m_dnis.mid(d.dniDesde, d.dniLargo),
+            d.matematica ? Asignatura::Matematica : Asignatura::Lengua, d.modelo, d.respuestas };
     }
 
     Resultado leerLibros(
@@ -795,7 +818,7 @@ private:
                                       .arg(leido.ruta, m_libros[visto->libro]);
             if (visto->puntaje >= 0 && !m_diferidos[size_t(visto->puntaje)].fuera) {
                 m_diferidos[size_t(visto->puntaje)].fuera = true;
-                m_analisis->quitar(m_diferidos[size_t(visto->puntaje)].alumno);
+                m_analisis->quitar(alumnoDe(m_diferidos[size_t(visto->puntaje)]));
                 --m_informe.puntuadas;
             }
             return;
@@ -812,7 +835,7 @@ private:
         }
         const int correctas = m_analisis->agregar(alumno);
         visto->puntaje = int(m_diferidos.size());
-        m_diferidos.push_back({ compartido(alumno), correctas, leido.indice, false });
+        m_diferidos.push_back(diferir(alumno, correctas, leido.indice));
         ++m_informe.puntuadas;
     }
 
@@ -890,7 +913,7 @@ private:
         for (const Diferido &d : m_diferidos) {
             if (d.fuera)
                 continue;
-            const RespuestasAlumno &a = d.alumno;
+            const RespuestasAlumno a = alumnoDe(d);
             const double equiparado = m_analisis->equiparado(a.asignatura, a.modelo, d.correctas);
             m_libro.fila(m_hojas.puntajes,
                 { texto(a.codEmpresa), texto(a.nombreEscuela), texto(a.turno), texto(a.seccion),
@@ -1011,7 +1034,9 @@ private:
     bool m_csvEscrito = true;
     QHash<Huella128, Visto> m_vistos;
     std::vector<Diferido> m_diferidos;
-    QSet<QString> m_textos;
+    QHash<QString, int> m_indiceClases;
+    std::vector<std::array<QString, 4>> m_clases;
+    QString m_dnis;
     std::vector<AnalisisModelo> m_resumenModelos;
     std::vector<AnalisisEstablecimiento> m_resumenClases;
 };
