@@ -310,34 +310,53 @@ public:
             huella.agregar(lugar.fila, col + 1, celdas[col]);
     }
     Resultado cerrar() { return m_escritor.cerrar(); }
-    // NoCoincide, with the first sheet that does not read back as written.
+    // NoCoincide, with the first sheet that does not read back as written. The bytes and the
+    // sheets are read back on threads of their own.
     Resultado comprobar()
     {
-        if (const Resultado r = m_escritor.comprobar(); !r.ok())
+        std::future<Resultado> bytes
+            = std::async(std::launch::async, [this] { return m_escritor.comprobar(); });
+        std::vector<std::future<Resultado>> hojas;
+        for (const auto &[hoja, huella] : m_huellas)
+            hojas.push_back(std::async(std::launch::async,
+                [this, hoja = hoja, &huella = huella] { return comprobarHoja(hoja, huella); }));
+        if (const Resultado r = bytes.get(); !r.ok()) {
+            for (auto &h : hojas)
+                h.wait();
             return falloDisco(CausaFallo::NoCoincide,
                 QStringLiteral("el libro escrito no se puede leer: %1").arg(r.texto()));
-        const PaqueteXlsx paquete = PaqueteXlsx::deArchivo(m_ruta);
-        for (const auto &[hoja, huella] : m_huellas) {
-            const QString nombre = m_escritor.nombreDeHoja(hoja);
-            HuellaCeldas leida;
-            const Resultado fallo = recorrerHoja(paquete, nombre,
-                [&leida](int f, int c, const Celda &celda) { leida.agregar(f, c, celda); },
-                { std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max() });
-            if (!fallo.ok())
-                return falloDisco(CausaFallo::NoCoincide,
-                    QStringLiteral("el libro escrito no se puede leer: %1").arg(fallo.texto()));
-            if (!leida.coincide(huella))
-                return falloDisco(CausaFallo::NoCoincide,
-                    QStringLiteral(
-                        "la hoja %1 escrita no coincide con lo recopilado (%2 de %3 celdas leídas)")
-                        .arg(nombre)
-                        .arg(leida.celdas())
-                        .arg(huella.celdas()));
         }
-        return {};
+        Resultado primero;
+        for (auto &h : hojas) {
+            const Resultado r = h.get();
+            if (primero.ok())
+                primero = r;
+        }
+        return primero;
     }
 
 private:
+    Resultado comprobarHoja(int hoja, const HuellaCeldas &huella) const
+    {
+        const QString nombre = m_escritor.nombreDeHoja(hoja);
+        const PaqueteXlsx paquete = PaqueteXlsx::deArchivo(m_ruta);
+        HuellaCeldas leida;
+        const Resultado fallo = recorrerHoja(paquete, nombre,
+            [&leida](int f, int c, const Celda &celda) { leida.agregar(f, c, celda); },
+            { std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max() });
+        if (!fallo.ok())
+            return falloDisco(CausaFallo::NoCoincide,
+                QStringLiteral("el libro escrito no se puede leer: %1").arg(fallo.texto()));
+        if (!leida.coincide(huella))
+            return falloDisco(CausaFallo::NoCoincide,
+                QStringLiteral(
+                    "la hoja %1 escrita no coincide con lo recopilado (%2 de %3 celdas leídas)")
+                    .arg(nombre)
+                    .arg(leida.celdas())
+                    .arg(huella.celdas()));
+        return {};
+    }
+
     const QString m_ruta;
     EscritorContinuo m_escritor;
     std::vector<bool> m_releer;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -167,6 +168,102 @@ void poner64(QByteArray &b, quint64 v)
     poner32(b, quint32(v >> 32));
 }
 
+// One part of the package as it goes into the file.
+struct Parte {
+    QByteArray nombre;
+    quint32 crc = 0;
+    qint64 largo = 0;
+    QByteArray enMemoria; // its deflated bytes, or
+    QTemporaryFile *volcado = nullptr; // where they were spooled
+    qint64 comprimido = 0;
+    qint64 desplazamiento = 0;
+};
+
+// A part's local header; `z64` gives it the large-archive sizes.
+QByteArray cabeceraLocal(const Parte &p, bool z64)
+{
+    QByteArray c;
+    poner32(c, 0x04034b50);
+    poner16(c, z64 ? 45 : 20);
+    poner16(c, 0); // flags
+    poner16(c, 8); // deflate
+    poner16(c, 0); // 00:00
+    poner16(c, 0x21); // 1980-01-01
+    poner32(c, p.crc);
+    poner32(c, z64 ? 0xFFFFFFFFu : quint32(p.comprimido));
+    poner32(c, z64 ? 0xFFFFFFFFu : quint32(p.largo));
+    poner16(c, quint32(p.nombre.size()));
+    poner16(c, z64 ? 20 : 0);
+    c += p.nombre;
+    if (z64) {
+        poner16(c, 0x0001);
+        poner16(c, 16);
+        poner64(c, quint64(p.largo));
+        poner64(c, quint64(p.comprimido));
+    }
+    return c;
+}
+
+// A part's entry in the central directory.
+void agregarAlDirectorio(QByteArray &d, const Parte &p, bool z64)
+{
+    poner32(d, 0x02014b50);
+    poner16(d, 45);
+    poner16(d, z64 ? 45 : 20);
+    poner16(d, 0);
+    poner16(d, 8);
+    poner16(d, 0);
+    poner16(d, 0x21);
+    poner32(d, p.crc);
+    poner32(d, z64 ? 0xFFFFFFFFu : quint32(p.comprimido));
+    poner32(d, z64 ? 0xFFFFFFFFu : quint32(p.largo));
+    poner16(d, quint32(p.nombre.size()));
+    poner16(d, z64 ? 28 : 0);
+    poner16(d, 0); // comment
+    poner16(d, 0); // disk
+    poner16(d, 0); // internal attributes
+    poner32(d, 0); // external attributes
+    poner32(d, z64 ? 0xFFFFFFFFu : quint32(p.desplazamiento));
+    d += p.nombre;
+    if (z64) {
+        poner16(d, 0x0001);
+        poner16(d, 24);
+        poner64(d, quint64(p.largo));
+        poner64(d, quint64(p.comprimido));
+        poner64(d, quint64(p.desplazamiento));
+    }
+}
+
+// The end of the central directory, with the large-archive records before it when `z64`.
+QByteArray finDelDirectorio(quint64 partes, qint64 inicio, qint64 largo, bool z64)
+{
+    QByteArray cola;
+    if (z64) {
+        poner32(cola, 0x06064b50);
+        poner64(cola, 44);
+        poner16(cola, 45);
+        poner16(cola, 45);
+        poner32(cola, 0);
+        poner32(cola, 0);
+        poner64(cola, partes);
+        poner64(cola, partes);
+        poner64(cola, quint64(largo));
+        poner64(cola, quint64(inicio));
+        poner32(cola, 0x07064b50);
+        poner32(cola, 0);
+        poner64(cola, quint64(inicio + largo));
+        poner32(cola, 1);
+    }
+    poner32(cola, 0x06054b50);
+    poner32(cola, 0); // this disk, the directory's disk
+    poner16(cola, quint32(partes));
+    poner16(cola, quint32(partes));
+    poner32(cola, z64 ? 0xFFFFFFFFu : quint32(largo));
+    poner32(cola, z64 ? 0xFFFFFFFFu : quint32(inicio));
+    poner16(cola, 0);
+    return cola;
+}
+
 const char *const kEncabezadoXml
     = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 const char *const kEspacioHoja = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -194,16 +291,6 @@ struct EscritorContinuo::Privado {
         quint32 crc = 0;
         qint64 largo = 0;
         qint64 comprimido = 0;
-    };
-    // One part of the package as it goes into the file.
-    struct Parte {
-        QByteArray nombre;
-        quint32 crc = 0;
-        qint64 largo = 0;
-        QByteArray enMemoria; // its deflated bytes, or
-        QTemporaryFile *volcado = nullptr; // where they were spooled
-        qint64 comprimido = 0;
-        qint64 desplazamiento = 0;
     };
 
     // A sheet as the caller sees it: the parts it fills one after another.
@@ -237,6 +324,8 @@ struct EscritorContinuo::Privado {
     Lugar escribirFila(int parte, const QList<Celda> &celdas);
     Resultado escribirPaquete();
     QByteArray partesFijas(std::vector<Parte> &partes) const;
+    bool copiarVolcado(
+        const Parte &p, const std::function<void(const QByteArray &)> &escribir) const;
 };
 
 void EscritorContinuo::Privado::entregar(Hoja &h, bool ultimo)
@@ -482,7 +571,7 @@ Resultado EscritorContinuo::Privado::escribirPaquete()
     QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 posicion = 0;
     bool bien = true;
-    const auto escribir = [&](const QByteArray &b) {
+    const std::function<void(const QByteArray &)> escribir = [&](const QByteArray &b) {
         bien = bien && archivo.write(b) == b.size();
         hash.addData(b);
         posicion += b.size();
@@ -493,97 +582,19 @@ Resultado EscritorContinuo::Privado::escribirPaquete()
     };
     for (Parte &p : partes) {
         p.desplazamiento = posicion;
-        const bool z64 = grande(p);
-        QByteArray cabecera;
-        poner32(cabecera, 0x04034b50);
-        poner16(cabecera, z64 ? 45 : 20);
-        poner16(cabecera, 0); // flags
-        poner16(cabecera, 8); // deflate
-        poner16(cabecera, 0); // 00:00
-        poner16(cabecera, 0x21); // 1980-01-01
-        poner32(cabecera, p.crc);
-        poner32(cabecera, z64 ? 0xFFFFFFFFu : quint32(p.comprimido));
-        poner32(cabecera, z64 ? 0xFFFFFFFFu : quint32(p.largo));
-        poner16(cabecera, quint32(p.nombre.size()));
-        poner16(cabecera, z64 ? 20 : 0);
-        cabecera += p.nombre;
-        if (z64) {
-            poner16(cabecera, 0x0001);
-            poner16(cabecera, 16);
-            poner64(cabecera, quint64(p.largo));
-            poner64(cabecera, quint64(p.comprimido));
-        }
-        escribir(cabecera);
-        if (!p.volcado) {
+        escribir(cabeceraLocal(p, grande(p)));
+        if (p.volcado)
+            bien = copiarVolcado(p, escribir) && bien;
+        else
             escribir(p.enMemoria);
-            continue;
-        }
-        bien = bien && p.volcado->seek(0);
-        for (qint64 resta = p.comprimido; bien && resta > 0;) {
-            const QByteArray bloque = p.volcado->read(std::min<qint64>(resta, kTrozo));
-            bien = !bloque.isEmpty();
-            escribir(bloque);
-            resta -= bloque.size();
-        }
     }
     const qint64 inicioDirectorio = posicion;
     QByteArray directorio;
-    for (const Parte &p : partes) {
-        const bool z64 = grande(p);
-        poner32(directorio, 0x02014b50);
-        poner16(directorio, 45);
-        poner16(directorio, z64 ? 45 : 20);
-        poner16(directorio, 0);
-        poner16(directorio, 8);
-        poner16(directorio, 0);
-        poner16(directorio, 0x21);
-        poner32(directorio, p.crc);
-        poner32(directorio, z64 ? 0xFFFFFFFFu : quint32(p.comprimido));
-        poner32(directorio, z64 ? 0xFFFFFFFFu : quint32(p.largo));
-        poner16(directorio, quint32(p.nombre.size()));
-        poner16(directorio, z64 ? 28 : 0);
-        poner16(directorio, 0); // comment
-        poner16(directorio, 0); // disk
-        poner16(directorio, 0); // internal attributes
-        poner32(directorio, 0); // external attributes
-        poner32(directorio, z64 ? 0xFFFFFFFFu : quint32(p.desplazamiento));
-        directorio += p.nombre;
-        if (z64) {
-            poner16(directorio, 0x0001);
-            poner16(directorio, 24);
-            poner64(directorio, quint64(p.largo));
-            poner64(directorio, quint64(p.comprimido));
-            poner64(directorio, quint64(p.desplazamiento));
-        }
-    }
+    for (const Parte &p : partes)
+        agregarAlDirectorio(directorio, p, grande(p));
     escribir(directorio);
-    const qint64 finDirectorio = posicion;
-    const bool fin64 = inicioDirectorio >= umbral || directorio.size() >= umbral;
-    QByteArray cola;
-    if (fin64) {
-        poner32(cola, 0x06064b50);
-        poner64(cola, 44);
-        poner16(cola, 45);
-        poner16(cola, 45);
-        poner32(cola, 0);
-        poner32(cola, 0);
-        poner64(cola, partes.size());
-        poner64(cola, partes.size());
-        poner64(cola, quint64(directorio.size()));
-        poner64(cola, quint64(inicioDirectorio));
-        poner32(cola, 0x07064b50);
-        poner32(cola, 0);
-        poner64(cola, quint64(finDirectorio));
-        poner32(cola, 1);
-    }
-    poner32(cola, 0x06054b50);
-    poner32(cola, 0); // this disk, the directory's disk
-    poner16(cola, quint32(partes.size()));
-    poner16(cola, quint32(partes.size()));
-    poner32(cola, fin64 ? 0xFFFFFFFFu : quint32(directorio.size()));
-    poner32(cola, fin64 ? 0xFFFFFFFFu : quint32(inicioDirectorio));
-    poner16(cola, 0);
-    escribir(cola);
+    escribir(finDelDirectorio(partes.size(), inicioDirectorio, directorio.size(),
+        inicioDirectorio >= umbral || directorio.size() >= umbral));
     bien = bien && archivo.flush();
     const QString motivo = archivo.errorString();
     archivo.close();
@@ -592,6 +603,22 @@ Resultado EscritorContinuo::Privado::escribirPaquete()
     huella = hash.result();
     escritos = posicion;
     return {};
+}
+
+// The deflated bytes of a sheet, from where they were spooled into the package.
+bool EscritorContinuo::Privado::copiarVolcado(
+    const Parte &p, const std::function<void(const QByteArray &)> &escribir) const
+{
+    if (!p.volcado->seek(0))
+        return false;
+    for (qint64 resta = p.comprimido; resta > 0;) {
+        const QByteArray bloque = p.volcado->read(std::min<qint64>(resta, kTrozo));
+        if (bloque.isEmpty())
+            return false;
+        escribir(bloque);
+        resta -= bloque.size();
+    }
+    return true;
 }
 
 Resultado EscritorContinuo::cerrar()
