@@ -48,6 +48,32 @@ inline std::vector<double> medianasIntercaladasMs(
     return medianas;
 }
 
+// The fastest and the median run of a step, in milliseconds.
+struct TiemposMs {
+    double minimo = 0;
+    double mediana = 0;
+};
+
+// A step measured in a loop of its own, `repeticiones` times after a few warm-up runs; before
+// each run's clock starts, `antes` settles whatever the run before left pending (the events
+// of a window, say), so that no run pays for the one before it.
+inline TiemposMs tiemposMs(
+    int repeticiones, const std::function<void()> &paso, const std::function<void()> &antes = {})
+{
+    std::vector<double> t;
+    QElapsedTimer reloj;
+    for (int i = -5; i < repeticiones; ++i) {
+        if (antes)
+            antes();
+        reloj.start();
+        paso();
+        if (i >= 0)
+            t.push_back(double(reloj.nsecsElapsed()) / 1e6);
+    }
+    std::nth_element(t.begin(), t.begin() + repeticiones / 2, t.end());
+    return { *std::min_element(t.begin(), t.end()), t[size_t(repeticiones / 2)] };
+}
+
 // Resident memory of the process in KiB.
 long memoriaResidenteKiB();
 

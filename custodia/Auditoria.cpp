@@ -100,10 +100,10 @@ void Custodia::agregarCarpeta(const QString &carpeta)
     }
     const QByteArray nombre = identidad.nombre.toUtf8();
     for (const LineaDiario &l : diario.lineas) {
-        if (l.campos.estacion != nombre) {
+        if (l.estacion != nombre) {
             problema(e,
                 QStringLiteral("diario alterado: es de la estación %1")
-                    .arg(QString::fromUtf8(l.campos.estacion)));
+                    .arg(QString::fromUtf8(l.estacion)));
             e.fila.diario = QStringLiteral("alterado");
             e.roto = true;
             return;
@@ -133,27 +133,28 @@ void Custodia::revisarDiario(Estacion &e, std::vector<const LineaDiario *> &orde
     const LineaDiario *anterior = nullptr;
     QString falla;
     for (const LineaDiario *l : orden) {
-        const qint64 n = l->campos.secuencia;
-        if (!anterior && (n != 1 || l->campos.previo != "-"))
+        const qint64 n = l->secuencia;
+        if (!anterior && (n != 1 || l->previo != "-"))
             falla = QStringLiteral("falta el comienzo (empieza en el guardado %1)").arg(n);
-        else if (anterior && n != anterior->campos.secuencia + 1)
+        else if (anterior && n != anterior->secuencia + 1)
             falla = QStringLiteral("faltan los guardados %1 a %2")
-                        .arg(anterior->campos.secuencia + 1)
+                        .arg(anterior->secuencia + 1)
                         .arg(n - 1);
-        else if (anterior && !esHexDe(l->campos.previo, anterior->huella))
+        else if (anterior && !esHexDe(l->previo, anterior->huella))
             falla = QStringLiteral("el guardado %1 no sigue al %2")
                         .arg(n)
-                        .arg(anterior->campos.secuencia);
+                        .arg(anterior->secuencia);
         if (!falla.isEmpty())
             break;
         anterior = l;
     }
-    const CamposSello &ultimo = orden.back()->campos;
+    // The line was a whole seal when it was read: its fields are there.
+    const CamposSello ultimo = camposDeSello(orden.back()->linea).value_or(CamposSello {});
     if (falla.isEmpty()
         && !m_registro.firmaValida(
             e.fila.estacion, ultimo.mensaje.toByteArray(), ultimo.firma.toByteArray()))
-        falla
-            = QStringLiteral("la firma del guardado %1 no es de la estación").arg(ultimo.secuencia);
+        falla = QStringLiteral("la firma del guardado %1 no es de la estación")
+                    .arg(orden.back()->secuencia);
     if (!falla.isEmpty()) {
         e.fila.diario = QStringLiteral("alterado");
         problema(e, QStringLiteral("diario alterado: %1").arg(falla));
@@ -170,23 +171,23 @@ void Custodia::indexar(Estacion &e, const std::vector<const LineaDiario *> &orde
 {
     qsizetype bytes = 0;
     for (const LineaDiario *l : orden)
-        bytes += l->campos.archivoYFila.size();
+        bytes += l->archivoYFila.size();
     e.claves.reserve(bytes);
     e.guardados.reserve(orden.size());
     e.porFila.reserve(qsizetype(orden.size()));
     m_porConocer.reserve(m_porConocer.size() + orden.size());
     for (const LineaDiario *l : orden) {
-        const QByteArrayView donde = l->campos.archivoYFila;
+        const QByteArrayView donde = l->archivoYFila;
         int g = e.buscar(donde);
         if (g >= 0) {
-            e.guardados[size_t(g)].secuencia = l->campos.secuencia;
+            e.guardados[size_t(g)].secuencia = l->secuencia;
         } else {
             // Within what was reserved: the keys already in stay where they are.
             const QByteArrayView clave(e.claves.constData() + e.claves.size(), donde.size());
             e.claves.append(donde);
             g = int(e.guardados.size());
             e.porFila.insert(clave, g);
-            e.guardados.push_back({ l->campos.secuencia, false });
+            e.guardados.push_back({ l->secuencia, false });
         }
         m_porConocer.push_back({ l->huella, &e, g });
     }
@@ -208,16 +209,16 @@ void Custodia::cerrarDiarios()
                 orden.push_back(&l);
         }
         std::stable_sort(orden.begin(), orden.end(),
-            [](const auto *a, const auto *b) { return a->campos.secuencia < b->campos.secuencia; });
+            [](const auto *a, const auto *b) { return a->secuencia < b->secuencia; });
         std::vector<const LineaDiario *> unicos;
         unicos.reserve(orden.size());
         for (const LineaDiario *l : orden) {
-            if (unicos.empty() || unicos.back()->campos.secuencia != l->campos.secuencia) {
+            if (unicos.empty() || unicos.back()->secuencia != l->secuencia) {
                 unicos.push_back(l);
             } else if (unicos.back()->huella != l->huella) {
                 problema(e,
                     QStringLiteral("diario alterado: dos guardados distintos con el número %1")
-                        .arg(l->campos.secuencia));
+                        .arg(l->secuencia));
                 e.fila.diario = QStringLiteral("alterado");
                 unicos.clear();
                 break;

@@ -47,23 +47,30 @@ Resultado leerDiario(const QString &carpetaEstacion, LecturaDiario *diario)
     }
     // A province's journals hold hundreds of thousands of seals: both halves at once. Each
     // line is only split where it lies and hashed.
-    std::vector<std::optional<LineaDiario>> leidas(lineas.size());
+    std::vector<LineaDiario> &leidas = diario->lineas;
+    leidas.resize(lineas.size());
+    std::vector<char> esSello(lineas.size(), 0);
     auto leer = [&](size_t desde, size_t hasta) {
         for (size_t i = desde; i < hasta; ++i) {
-            if (const auto campos = camposDeSello(lineas[i]))
-                leidas[i] = LineaDiario { *campos, huellaBinaria(lineas[i]) };
+            if (const auto c = camposDeSello(lineas[i])) {
+                leidas[i] = { c->linea, c->estacion, c->previo, c->archivoYFila, c->secuencia,
+                    huellaBinaria(lineas[i]) };
+                esSello[i] = 1;
+            }
         }
     };
     auto mitad = std::async(std::launch::async, leer, lineas.size() / 2, lineas.size());
     leer(0, lineas.size() / 2);
     mitad.get();
-    diario->lineas.reserve(leidas.size());
-    for (std::optional<LineaDiario> &linea : leidas) {
-        if (linea)
-            diario->lineas.push_back(*linea);
+    // The seals moved up over the lines that are none, in place.
+    size_t sellos = 0;
+    for (size_t i = 0; i < leidas.size(); ++i) {
+        if (esSello[i])
+            leidas[sellos++] = leidas[i];
         else
             ++diario->ilegibles;
     }
+    leidas.resize(sellos);
     if (fin + 1 < bytes.size())
         ++diario->ilegibles;
     return {};

@@ -16,8 +16,14 @@
 // on from the last whole one.
 QString rutaDiario(const QString &carpetaEstacion);
 
+// A seal of the journal, as much of it as the check of the chain and the rows' verdicts need
+// (a province's journal has hundreds of thousands); the views lie in LecturaDiario::bytes.
 struct LineaDiario {
-    CamposSello campos; // where they lie in LecturaDiario::bytes
+    QByteArrayView linea; // the whole line: the last one's signature is read from it again
+    QByteArrayView estacion;
+    QByteArrayView previo;
+    QByteArrayView archivoYFila;
+    qint64 secuencia = 0;
     Huella huella; // of the line: what the next seal names as its previous one
 };
 struct LecturaDiario {

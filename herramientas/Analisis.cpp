@@ -59,9 +59,16 @@ void Analisis::sumar(const RespuestasAlumno &alumno, int signo, int *puntaje)
         a.aciertos[q] += signo * acierto[q];
         a.aciertosPorCorrectas[q] += acierto[q] ? signo * correctas : 0;
     }
-    auto &clase = m_clases[{ alumno.codEmpresa, alumno.nombreEscuela, alumno.turno, alumno.seccion,
-        indiceMateria(alumno.asignatura) }];
-    clase[alumno.modelo - 1][correctas] += signo;
+    auto &clase = m_porClase[size_t(this->clase(alumno))];
+    const auto lugar = quint16(
+        (indiceMateria(alumno.asignatura) * kModelos + alumno.modelo - 1) * (kPreguntas + 1)
+        + correctas);
+    const auto it = std::find_if(
+        clase.begin(), clase.end(), [lugar](const auto &p) { return p.first == lugar; });
+    if (it != clase.end())
+        it->second += signo;
+    else
+        clase.emplace_back(lugar, signo);
     *puntaje = correctas;
 }
 
@@ -423,26 +430,47 @@ double porcentajeEquiparado(double puntaje)
     return std::clamp(100.0 * puntaje / kPreguntas, 0.0, 100.0);
 }
 
+int Analisis::clase(const RespuestasAlumno &alumno)
+{
+    const QString clave = alumno.codEmpresa + QChar(0x1F) + alumno.nombreEscuela + QChar(0x1F)
+        + alumno.turno + QChar(0x1F) + alumno.seccion;
+    const auto it = m_indiceClases.constFind(clave);
+    if (it != m_indiceClases.cend())
+        return *it;
+    m_nombresClases.push_back(
+        { alumno.codEmpresa, alumno.nombreEscuela, alumno.turno, alumno.seccion });
+    m_porClase.emplace_back();
+    return *m_indiceClases.insert(clave, int(m_nombresClases.size()) - 1);
+}
+
 std::vector<AnalisisEstablecimiento> Analisis::establecimientos() const
 {
+    std::vector<int> orden(m_nombresClases.size());
+    for (size_t i = 0; i < orden.size(); ++i)
+        orden[i] = int(i);
+    std::sort(orden.begin(), orden.end(),
+        [this](int a, int b) { return m_nombresClases[size_t(a)] < m_nombresClases[size_t(b)]; });
     std::vector<AnalisisEstablecimiento> r;
-    for (const auto &[clave, porModelo] : m_clases) {
-        const auto &[codigo, nombre, turno, seccion, asignatura] = clave;
-        qint64 alumnos = 0;
-        double bruto = 0, equiparado = 0;
-        for (int m = 0; m < kModelos; ++m) {
-            for (int x = 0; x <= kPreguntas; ++x) {
-                alumnos += porModelo[m][x];
-                bruto += porModelo[m][x] * 100.0 * x / kPreguntas;
-                equiparado
-                    += porModelo[m][x] * porcentajeEquiparado(m_equiparacion[asignatura][m][x]);
+    for (int c : orden) {
+        for (int asignatura = 0; asignatura < 2; ++asignatura) {
+            qint64 alumnos = 0;
+            double bruto = 0, equiparado = 0;
+            for (const auto &[lugar, cuenta] : m_porClase[size_t(c)]) {
+                const int x = lugar % (kPreguntas + 1);
+                const int m = lugar / (kPreguntas + 1) % kModelos;
+                if (lugar / (kPreguntas + 1) / kModelos != asignatura)
+                    continue;
+                alumnos += cuenta;
+                bruto += cuenta * 100.0 * x / kPreguntas;
+                equiparado += cuenta * porcentajeEquiparado(m_equiparacion[asignatura][m][x]);
             }
+            if (alumnos <= 0)
+                continue;
+            const auto &[codigo, nombre, turno, seccion] = m_nombresClases[size_t(c)];
+            r.push_back({ codigo, nombre, turno, seccion,
+                asignatura == 0 ? Asignatura::Matematica : Asignatura::Lengua, int(alumnos),
+                bruto / double(alumnos), equiparado / double(alumnos) });
         }
-        if (alumnos <= 0)
-            continue;
-        r.push_back({ codigo, nombre, turno, seccion,
-            asignatura == 0 ? Asignatura::Matematica : Asignatura::Lengua, int(alumnos),
-            bruto / double(alumnos), equiparado / double(alumnos) });
     }
     return r;
 }

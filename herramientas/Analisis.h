@@ -3,6 +3,7 @@
 #include "Claves.h"
 #include "Contenido.h"
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -146,6 +147,13 @@ public:
     std::vector<AnalisisModelo> modelos();
     // Every establishment, shift, section and subject, in that order; after modelos().
     std::vector<AnalisisEstablecimiento> establecimientos() const;
+    // The class of a student (establishment, shift and section): a number for the whole run,
+    // and its names back.
+    int clase(const RespuestasAlumno &alumno);
+    const std::array<QString, 4> &nombresDeClase(int clase) const
+    {
+        return m_nombresClases[size_t(clase)];
+    }
 
     // The thresholds of the flags, each with its usual source, written here once.
     // A question is worth a teacher's look below this discrimination (Ebel).
@@ -207,9 +215,11 @@ private:
     const Claves &m_claves;
     int m_minimoParaSenalar;
     std::array<std::array<Acumulado, kModelos>, 2> m_acumulados;
-    // Students per model and score of every class, so that its means come raw and equated.
-    std::map<std::tuple<QString, QString, QString, QString, int>,
-        std::array<std::array<qint64, kPreguntas + 1>, kModelos>>
-        m_clases;
+    // Students per subject, model and score of every class, so that its means come raw and
+    // equated: a class has a handful of students, so only the places it fills are kept, as
+    // (subject · models + model − 1) · 23 + score and a count.
+    QHash<QString, int> m_indiceClases;
+    std::vector<std::array<QString, 4>> m_nombresClases;
+    std::vector<std::vector<std::pair<quint16, qint32>>> m_porClase;
     std::array<std::array<std::array<double, kPreguntas + 1>, kModelos>, 2> m_equiparacion {};
 };

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <thread>
 #include <vector>
@@ -254,9 +255,50 @@ LibroLeido leerLibro(const QString &ruta, int indice, const Custodia *custodia)
     return libro;
 }
 
+// The workbooks to read, in order: each folder once, the names in one buffer. A census lists a
+// million of them, and a path of its own for each would cost two hundred bytes.
+class ListaLibros {
+public:
+    // The folder's names, sorted as texts.
+    void agregarCarpeta(const QString &carpeta, QString nombres, std::vector<int> cortes)
+    {
+        const int c = int(m_carpetas.size());
+        // What QDir::filePath puts before a name, as it has always made the paths.
+        QString antes = QDir(carpeta).filePath(QStringLiteral("x"));
+        antes.chop(1);
+        m_carpetas.push_back(antes);
+        const qsizetype base = m_nombres.size();
+        m_nombres += nombres;
+        std::vector<Libro> libros;
+        for (size_t i = 0; i + 1 < cortes.size(); ++i)
+            libros.push_back({ c, qsizetype(cortes[i]) + base, cortes[i + 1] - cortes[i] });
+        std::sort(libros.begin(), libros.end(),
+            [this](const Libro &a, const Libro &b) { return vista(a) < vista(b); });
+        m_libros.insert(m_libros.end(), libros.begin(), libros.end());
+    }
+    int size() const { return int(m_libros.size()); }
+    QString nombre(int i) const { return vista(m_libros[size_t(i)]).toString(); }
+    QString ruta(int i) const
+    {
+        QString r = m_carpetas[size_t(m_libros[size_t(i)].carpeta)];
+        return r += vista(m_libros[size_t(i)]);
+    }
+
+private:
+    struct Libro {
+        int carpeta;
+        qsizetype desde;
+        int largo;
+    };
+    QStringView vista(const Libro &l) const { return QStringView(m_nombres).mid(l.desde, l.largo); }
+    std::vector<QString> m_carpetas; // each with its separator at the end
+    QString m_nombres;
+    std::vector<Libro> m_libros;
+};
+
 // Reads the workbooks [desde, hasta) on every core.
 std::vector<LibroLeido> leerTanda(
-    const QStringList &rutas, int desde, int hasta, const Custodia *custodia)
+    const ListaLibros &rutas, int desde, int hasta, const Custodia *custodia)
 {
     std::vector<LibroLeido> libros(size_t(hasta - desde));
     const int hilos = int(std::max(1u, std::min(std::thread::hardware_concurrency(), 8u)));
@@ -264,7 +306,7 @@ std::vector<LibroLeido> leerTanda(
     for (int h = 0; h < hilos; ++h) {
         trabajadores.emplace_back([&, h] {
             for (int i = desde + h; i < hasta; i += hilos)
-                libros[size_t(i - desde)] = leerLibro(rutas[i], i, custodia);
+                libros[size_t(i - desde)] = leerLibro(rutas.ruta(i), i, custodia);
         });
     }
     for (std::thread &t : trabajadores)
@@ -292,10 +334,10 @@ public:
     int hoja(const QString &nombre, const QStringList &titulos, bool releer = true)
     {
         const int indice = m_escritor.agregarHoja(nombre);
-        m_releer.push_back(releer);
         QList<Celda> encabezado;
         for (const QString &t : titulos)
             encabezado << Celda::deTexto(t);
+        m_releer.push_back(releer ? encabezado : std::optional<QList<Celda>>());
         fila(indice, encabezado);
         return indice;
     }
@@ -303,11 +345,14 @@ public:
     void fila(int hoja, const QList<Celda> &celdas)
     {
         const EscritorContinuo::Lugar lugar = m_escritor.fila(hoja, celdas);
-        if (hoja < 0 || !m_releer[size_t(hoja)] || lugar.hoja < 0)
+        if (hoja < 0 || lugar.hoja < 0 || !m_releer[size_t(hoja)])
             return;
+        const bool nueva = !m_huellas.count(lugar.hoja);
         HuellaCeldas &huella = m_huellas[lugar.hoja];
-        for (int col = 0; col < celdas.size(); ++col)
-            huella.agregar(lugar.fila, col + 1, celdas[col]);
+        // A sheet that goes on in another opens it with its header.
+        if (nueva && lugar.fila == 2)
+            agregar(huella, 1, *m_releer[size_t(hoja)]);
+        agregar(huella, lugar.fila, celdas);
     }
     Resultado cerrar() { return m_escritor.cerrar(); }
     // NoCoincide, with the first sheet that does not read back as written. The bytes and the
@@ -357,9 +402,16 @@ private:
         return {};
     }
 
+    static void agregar(HuellaCeldas &huella, int fila, const QList<Celda> &celdas)
+    {
+        for (int col = 0; col < celdas.size(); ++col)
+            huella.agregar(fila, col + 1, celdas[col]);
+    }
+
     const QString m_ruta;
     EscritorContinuo m_escritor;
-    std::vector<bool> m_releer;
+    // For each sheet read back, its header; none for a sheet that is not.
+    std::vector<std::optional<QList<Celda>>> m_releer;
     std::map<int, HuellaCeldas> m_huellas;
 };
 
@@ -504,19 +556,20 @@ namespace {
 
 // The student workbooks of the folders, sorted by name within each folder; what is not a
 // folder goes to `omitidos`.
-QStringList listarLibros(const QStringList &carpetas, QStringList *omitidos)
+ListaLibros listarLibros(const QStringList &carpetas, QStringList *omitidos)
 {
-    QStringList libros;
+    ListaLibros libros;
     for (const QString &carpeta : carpetas) {
         if (!QFileInfo(carpeta).isDir()) {
             *omitidos << QStringLiteral("%1: no es una carpeta").arg(carpeta);
             continue;
         }
-        // Names only, sorted here: a listing that keeps every file's details costs more than a
-        // kilobyte a workbook, and a province sends a hundred thousand. The output is never
-        // among them: it may not be named as a student's workbook.
-        const QDir dir(carpeta);
-        QStringList nombres;
+        // Names only, in one buffer, sorted once listed: a listing that keeps every file's
+        // details costs more than a kilobyte a workbook, and a province sends a hundred
+        // thousand. The output is never among them: it may not be named as a student's
+        // workbook.
+        QString nombres;
+        std::vector<int> cortes { 0 };
         // Whatever bears a workbook's name is looked at: what is not an ordinary file (a
         // folder, a pipe, a link) is named and left out, never opened.
         for (QDirIterator it(carpeta, { QStringLiteral("Apl Examen - *.xlsx") },
@@ -524,15 +577,15 @@ QStringList listarLibros(const QStringList &carpetas, QStringList *omitidos)
              it.hasNext();) {
             it.next();
             const TipoEntrada tipo = tipoEntrada(it.filePath());
-            if (tipo == TipoEntrada::Archivo)
-                nombres << it.fileName();
-            else
+            if (tipo == TipoEntrada::Archivo) {
+                nombres += it.fileName();
+                cortes.push_back(int(nombres.size()));
+            } else {
                 omitidos->append(QStringLiteral("%1: no es un archivo (es %2)")
                                      .arg(it.filePath(), nombreTipoEntrada(tipo)));
+            }
         }
-        std::sort(nombres.begin(), nombres.end());
-        for (const QString &nombre : std::as_const(nombres))
-            libros << dir.filePath(nombre);
+        libros.agregarCarpeta(carpeta, std::move(nombres), std::move(cortes));
     }
     return libros;
 }
@@ -551,7 +604,8 @@ HojasAnalisis agregarHojasAnalisis(Salida &libro)
             QStringLiteral("Código de Alumno/a"), QStringLiteral("Materia"),
             QStringLiteral("Modelo"), QStringLiteral("Correctas"), QStringLiteral("Porcentaje"),
             QStringLiteral("Archivo"), QStringLiteral("Puntaje equiparado"),
-            QStringLiteral("Porcentaje equiparado") });
+            QStringLiteral("Porcentaje equiparado") },
+        false);
     QStringList titulosItems { QStringLiteral("Materia"), QStringLiteral("Modelo"),
         QStringLiteral("Pregunta"), QStringLiteral("Clave"), QStringLiteral("Alumnos"),
         QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
@@ -716,7 +770,7 @@ private:
     // per class, the student's code in one buffer; a census keeps millions of them.
     struct Diferido {
         int libro; // index in `m_libros`
-        int clase; // index in `m_clases`
+        int clase; // Analisis::clase
         int dniDesde;
         int dniLargo;
         std::array<char, kPreguntas> respuestas;
@@ -740,15 +794,8 @@ private:
 
     Diferido diferir(const RespuestasAlumno &a, int correctas, int libro)
     {
-        const QString clave = a.codEmpresa + QChar(0x1F) + a.nombreEscuela + QChar(0x1F) + a.turno
-            + QChar(0x1F) + a.seccion;
-        auto clase = m_indiceClases.constFind(clave);
-        if (clase == m_indiceClases.cend()) {
-            clase = m_indiceClases.insert(clave, int(m_clases.size()));
-            m_clases.push_back({ a.codEmpresa, a.nombreEscuela, a.turno, a.seccion });
-        }
-        Diferido d { libro, *clase, int(m_dnis.size()), int(a.dni.size()), a.respuestas,
-            qint8(a.sexo), qint8(a.modelo), qint8(correctas),
+        Diferido d { libro, m_analisis->clase(a), int(m_dnis.size()), int(a.dni.size()),
+            a.respuestas, qint8(a.sexo), qint8(a.modelo), qint8(correctas),
             a.asignatura == Asignatura::Matematica, false };
         m_dnis += a.dni;
         return d;
@@ -756,7 +803,7 @@ private:
 
     RespuestasAlumno alumnoDe(const Diferido &d) const
     {
-        const std::array<QString, 4> &c = m_clases[size_t(d.clase)];
+        const std::array<QString, 4> &c = m_analisis->nombresDeClase(d.clase);
         return { c[0], c[1], c[2], c[3], d.sexo, m_dnis.mid(d.dniDesde, d.dniLargo),
             d.matematica ? Asignatura::Matematica : Asignatura::Lengua, d.modelo, d.respuestas };
     }
@@ -766,7 +813,7 @@ private:
     {
         // The next batch is read while this one is written; the one written before goes with
         // it, to be freed there, where it was allocated.
-        const QStringList &libros = m_libros;
+        const ListaLibros &libros = m_libros;
         const Custodia *custodia = m_custodia ? &*m_custodia : nullptr;
         auto leerDesde = [&libros, custodia](int desde, std::vector<LibroLeido> anterior) {
             return std::async(std::launch::async,
@@ -816,7 +863,7 @@ private:
         if (visto != m_vistos.end() && visto->huella == fila.huella) {
             // The same row again (a folder given twice, a workbook copied): once.
             m_informe.omitidos << QStringLiteral("%1: copia repetida de %2; se cuenta una vez")
-                                      .arg(leido.ruta, m_libros[visto->libro]);
+                                      .arg(leido.ruta, m_libros.ruta(visto->libro));
             return;
         }
         m_libro.fila(m_resultados, fila.celdas);
@@ -834,7 +881,7 @@ private:
             // stay in "Resultados" and neither counts.
             m_informe.omitidos << QStringLiteral("%1: respuestas distintas para el mismo "
                                                  "alumno en %2; no se puntúa ninguna")
-                                      .arg(leido.ruta, m_libros[visto->libro]);
+                                      .arg(leido.ruta, m_libros.ruta(visto->libro));
             if (visto->puntaje >= 0 && !m_diferidos[size_t(visto->puntaje)].fuera) {
                 m_diferidos[size_t(visto->puntaje)].fuera = true;
                 m_analisis->quitar(alumnoDe(m_diferidos[size_t(visto->puntaje)]));
@@ -938,11 +985,10 @@ private:
                 { texto(a.codEmpresa), texto(a.nombreEscuela), texto(a.turno), texto(a.seccion),
                     numeroCelda(a.sexo), texto(a.dni), texto(nombreMateria(a.asignatura)),
                     numeroCelda(a.modelo), numeroCelda(d.correctas),
-                    numeroCelda(100.0 * d.correctas / kPreguntas),
-                    texto(QFileInfo(m_libros[d.libro]).fileName()), numeroCelda(equiparado),
-                    numeroCelda(porcentajeEquiparado(equiparado)) });
+                    numeroCelda(100.0 * d.correctas / kPreguntas), texto(m_libros.nombre(d.libro)),
+                    numeroCelda(equiparado), numeroCelda(porcentajeEquiparado(equiparado)) });
         }
-        std::vector<Diferido>().swap(m_diferidos);
+        std::deque<Diferido>().swap(m_diferidos);
         for (const AnalisisModelo &m : m_resumenModelos)
             escribirModelo(m_libro, m_hojas, m);
         for (const AnalisisEstablecimiento &e : m_resumenClases)
@@ -1044,7 +1090,7 @@ private:
     int m_hojaCustodia = -1;
     QElapsedTimer m_reloj;
     DiscoLocal m_disco;
-    QStringList m_libros;
+    ListaLibros m_libros;
     Salida m_libro;
     int m_resultados = -1;
     HojasAnalisis m_hojas;
@@ -1052,9 +1098,7 @@ private:
     QCryptographicHash m_huellaCsv { QCryptographicHash::Sha256 };
     bool m_csvEscrito = true;
     QHash<Huella128, Visto> m_vistos;
-    std::vector<Diferido> m_diferidos;
-    QHash<QString, int> m_indiceClases;
-    std::vector<std::array<QString, 4>> m_clases;
+    std::deque<Diferido> m_diferidos; // never copied whole to grow
     QString m_dnis;
     std::vector<AnalisisModelo> m_resumenModelos;
     std::vector<AnalisisEstablecimiento> m_resumenClases;

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <QHash>
+#include <QMutex>
 #include <QStringList>
 #include <iterator>
 
@@ -301,11 +302,67 @@ Resultado leerRelaciones(
 
 } // namespace
 
+// Every station writes the same three parts that lead to its sheet, so their answer is kept:
+// keyed by their whole bytes and the sheet's name, it is the answer the reading below gives.
+// Kept only when the workbook is where it usually is, so that the three parts are all the
+// reading looked at; a few hundred shapes at most.
+namespace {
+struct HojasConocidas {
+    QMutex cerrojo;
+    QHash<QByteArray, std::pair<QString, QString>> partes;
+};
+HojasConocidas &hojasConocidas()
+{
+    static HojasConocidas h;
+    return h;
+}
+constexpr qsizetype kMaxHojasConocidas = 256;
+// A station's parts are a few hundred bytes each; larger ones always take the long way.
+constexpr qint64 kMaxBytesHaciaLaHoja = 16 * 1024;
+const char *const kPartesHaciaLaHoja[] { "_rels/.rels", "xl/workbook.xml",
+    "xl/_rels/workbook.xml.rels" };
+} // namespace
+
 Resultado PaqueteXlsx::buscarHoja(
     const QString &nombreHoja, QString *parteHoja, QString *parteCadenas) const
 {
     if (m_estado != CausaFallo::Ninguna)
         return falloLibro(m_estado);
+    QByteArray clave = nombreHoja.toUtf8();
+    bool conocible = true;
+    for (const char *parte : kPartesHaciaLaHoja) {
+        QByteArray bytes;
+        conocible = conocible
+            && leerParte(
+                QLatin1String(parte), kMaxBytesHaciaLaHoja, [&bytes](const char *d, qint64 n) {
+                    bytes.append(d, n);
+                    return true;
+                }).ok();
+        clave += '\0' + QByteArray::number(bytes.size()) + '\0' + bytes;
+    }
+    HojasConocidas &conocidas = hojasConocidas();
+    if (conocible) {
+        const QMutexLocker bloqueo(&conocidas.cerrojo);
+        const auto it = conocidas.partes.constFind(clave);
+        if (it != conocidas.partes.cend()) {
+            *parteHoja = it->first;
+            *parteCadenas = it->second;
+            return {};
+        }
+    }
+    QString parteLibro;
+    const Resultado r = buscarHojaLeyendo(nombreHoja, parteHoja, parteCadenas, &parteLibro);
+    if (r.ok() && conocible && parteLibro == QLatin1String(kPartesHaciaLaHoja[1])) {
+        const QMutexLocker bloqueo(&conocidas.cerrojo);
+        if (conocidas.partes.size() < kMaxHojasConocidas)
+            conocidas.partes.insert(clave, { *parteHoja, *parteCadenas });
+    }
+    return r;
+}
+
+Resultado PaqueteXlsx::buscarHojaLeyendo(const QString &nombreHoja, QString *parteHoja,
+    QString *parteCadenas, QString *parteLibroUsada) const
+{
     QHash<QString, Relacion> relaciones;
     if (const Resultado e = leerRelaciones(*this, QStringLiteral("_rels/.rels"), &relaciones);
         !e.ok())
@@ -321,6 +378,7 @@ Resultado PaqueteXlsx::buscarHoja(
     }
     if (parteLibro.isEmpty())
         return falloLibro(CausaFallo::SinLibro);
+    *parteLibroUsada = parteLibro;
 
     QHash<QString, Relacion> relLibro;
     if (const Resultado e = leerRelaciones(*this, relacionesDe(parteLibro), &relLibro); !e.ok())

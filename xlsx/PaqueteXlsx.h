@@ -56,6 +56,10 @@ public:
 private:
     PaqueteXlsx() = default;
     void abrir(zip_source_t *fuente);
+    // The sheet's parts by reading the relationships and the workbook; `parteLibro` says which
+    // part the workbook was.
+    Resultado buscarHojaLeyendo(const QString &nombreHoja, QString *parteHoja,
+        QString *parteCadenas, QString *parteLibro) const;
 
     QByteArray m_bytes;
     zip_t *m_zip = nullptr;

@@ -87,6 +87,26 @@ private slots:
         QCOMPARE(celdas[std::pair(1, 3)].tipo, Celda::Tipo::Numero);
     }
 
+    // Packages that share some of the parts that lead to the sheet: whichever was read before,
+    // each reads its own sheet, the first time (the long way) and the second (remembered).
+    void hojaDeCadaPaquete()
+    {
+        const QByteArray filas = "<row r=\"1\"><c r=\"C1\"><v>2</v></c></row>";
+        const QByteArray propia = empaquetar(paqueteBase(filas));
+        const QByteArray otroDestino = empaquetar(paqueteBase(filas, "worksheets/otra.xml"));
+        const QByteArray otroLibro = empaquetar(conParte(paqueteBase(filas), "xl/workbook.xml",
+            libro("<sheet name=\"Reporte\" sheetId=\"1\" r:id=\"rId1\"/>")));
+        for (int vuelta = 0; vuelta < 2; ++vuelta) {
+            for (const QByteArray &paquete : { propia, otroDestino, otroLibro }) {
+                CeldasHoja celdas;
+                QVERIFY(leerReporteDeBytes(paquete, &celdas).ok());
+                const bool esLaPropia = paquete == propia;
+                QCOMPARE(celdas.count({ 1, 3 }), esLaPropia ? 1u : 0u);
+                QCOMPARE(celdas[std::pair(1, 1)].texto, esLaPropia ? QString() : "Lengua");
+            }
+        }
+    }
+
     // One row per reason, each with the reason it must be refused for.
     void paquetesRechazados_data()
     {
