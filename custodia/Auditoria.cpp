@@ -141,9 +141,7 @@ void Custodia::revisarDiario(Estacion &e, std::vector<const LineaDiario *> &orde
                         .arg(anterior->secuencia + 1)
                         .arg(n - 1);
         else if (anterior && !esHexDe(l->previo, anterior->huella))
-            falla = QStringLiteral("el guardado %1 no sigue al %2")
-                        .arg(n)
-                        .arg(anterior->secuencia);
+            falla = QStringLiteral("el guardado %1 no sigue al %2").arg(n).arg(anterior->secuencia);
         if (!falla.isEmpty())
             break;
         anterior = l;

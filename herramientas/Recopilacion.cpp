@@ -728,15 +728,18 @@ public:
             return r;
         if (m_custodia)
             escribirCustodia();
-        if (m_analisis)
-            escribirAnalisis();
-        // The report is drawn on its own thread, in memory, while the workbook is closed and
-        // read back; it is written only once the workbook took its place.
+        // The report is drawn on its own thread, in memory, from the summaries on, while the
+        // scores are written and the workbook is closed and read back; it is written only once
+        // the workbook took its place.
         std::future<QByteArray> informePdf;
-        if (m_analisis)
+        if (m_analisis) {
+            m_resumenModelos = m_analisis->modelos();
+            m_resumenClases = m_analisis->establecimientos();
             informePdf = std::async(std::launch::async, [this] {
                 return dibujarInformePdf(m_resumenModelos, m_resumenClases, resumenCustodia());
             });
+            escribirAnalisis();
+        }
         fase(QStringLiteral("lectura y escritura"));
         if (const Resultado r = cerrarYComprobar(); !r.ok())
             return r;
@@ -972,10 +975,9 @@ private:
         return r;
     }
 
+    // After the summaries: the scores, the models and the classes.
     void escribirAnalisis()
     {
-        m_resumenModelos = m_analisis->modelos();
-        m_resumenClases = m_analisis->establecimientos();
         for (const Diferido &d : m_diferidos) {
             if (d.fuera)
                 continue;
