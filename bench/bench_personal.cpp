@@ -44,6 +44,9 @@ int main(int argc, char **argv)
     prepararProcesoDeRecopilacion(true);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window keeps its fields between runs: a folder of its own, not the staff's.
+    QTemporaryDir preferencias;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(preferencias.path()));
     QApplication app(argc, argv);
     const int libros = argc > 1 ? atoi(argv[1]) : 20000;
     const QString carpeta
@@ -60,8 +63,13 @@ int main(int argc, char **argv)
 
     VentanaPersonal v(QCoreApplication::applicationDirPath());
     v.show();
+    QApplication::setActiveWindow(&v);
     if (!QTest::qWaitForWindowExposed(&v))
         return 1;
+    (void)QTest::qWaitForWindowActive(&v, 2000); // without a window manager it never is
+    // The gathering's page, by its letter.
+    QTest::keyClick(&v, Qt::Key_O, Qt::AltModifier);
+    QTest::qWait(250);
     v.findChild<QListWidget *>(QStringLiteral("Estaciones"))
         ->addItem(QDir::toNativeSeparators(carpeta));
     QLineEdit *campoClaves = campoDe(v, QStringLiteral("&Clave de respuestas"));
@@ -96,12 +104,17 @@ int main(int argc, char **argv)
     QElapsedTimer total;
     total.start();
     recopilar->click();
+    if (!v.ocupada()) {
+        std::fprintf(stderr, "la recopilación no empezó: %s\n",
+            qPrintable(v.findChild<QLabel *>(QStringLiteral("ResumenRecopilar"))->text()));
+        return 1;
+    }
     if (!QTest::qWaitFor([&] { return !v.ocupada(); }, 3600 * 1000))
         return 1;
     QTest::qWait(200); // what the window does once the work is done counts too
     reloj.stop();
     const QString resumen = v.findChild<QLabel *>(QStringLiteral("ResumenRecopilar"))->text();
-    std::printf("%s\n", qPrintable(resumen.section(QLatin1Char('\n'), 0, 0)));
+    std::printf("%s\n", qPrintable(resumen));
     std::printf("recopilación desde la ventana: %.1f s, %d latidos; la ventana quedó congelada "
                 "a lo sumo %lld ms (objetivo <= 100)\n",
         total.elapsed() / 1000.0, latidos, peor);
