@@ -4,10 +4,13 @@
 #include <QBuffer>
 #include <QDate>
 #include <QFileInfo>
+#include <QGlyphRun>
+#include <QHash>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -169,6 +172,36 @@ double altoDeFila(const QPaintDevice *dispositivo)
 }
 
 // A table of rows of text, the first row as its header; returns the height used.
+// A cell's text laid out once: its glyphs, placed, and the height of its line. A report's
+// tables hold tens of thousands of cells, mostly the same schools, sections and figures again:
+// each distinct text is shaped once, not at every cell.
+struct TextoDeCelda {
+    QList<QGlyphRun> glifos;
+    double alto = 0;
+};
+
+const TextoDeCelda &textoDeCelda(
+    const QPainter &p, const QFontMetricsF &fm, const QString &texto, double ancho)
+{
+    static thread_local QHash<QString, TextoDeCelda> cache;
+    static thread_local const QPaintDevice *dispositivo = nullptr;
+    if (dispositivo != p.device() || cache.size() > 100000) {
+        cache.clear();
+        dispositivo = p.device();
+    }
+    const QString clave
+        = texto + QChar(0x1F) + QString::number(ancho, 'f', 1) + QChar(0x1F) + p.font().key();
+    auto it = cache.find(clave);
+    if (it != cache.end())
+        return *it;
+    QTextLayout disposicion(fm.elidedText(texto, Qt::ElideRight, ancho), p.font(), p.device());
+    disposicion.beginLayout();
+    QTextLine linea = disposicion.createLine();
+    linea.setLineWidth(1e6);
+    disposicion.endLayout();
+    return *cache.insert(clave, { disposicion.glyphRuns(), linea.height() });
+}
+
 double dibujarTabla(QPainter &p, QPointF origen, const std::vector<double> &anchos,
     const std::vector<QStringList> &filas)
 {
@@ -184,8 +217,10 @@ double dibujarTabla(QPainter &p, QPointF origen, const std::vector<double> &anch
                 QColor(225, 225, 225));
         double x = origen.x();
         for (size_t c = 0; c < anchos.size() && c < size_t(filas[f].size()); ++c) {
-            p.drawText(QRectF(x + 3, yFila, anchos[c] - 6, alto), Qt::AlignVCenter | Qt::AlignLeft,
-                fm.elidedText(filas[f][int(c)], Qt::ElideRight, anchos[c] - 6));
+            // Left, and centred in the row's height.
+            const TextoDeCelda &t = textoDeCelda(p, fm, filas[f][int(c)], anchos[c] - 6);
+            for (const QGlyphRun &g : t.glifos)
+                p.drawGlyphRun(QPointF(x + 3, yFila + (alto - t.alto) / 2), g);
             x += anchos[c];
         }
         yFila += alto;

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -302,10 +303,13 @@ std::vector<LibroLeido> leerTanda(
 {
     std::vector<LibroLeido> libros(size_t(hasta - desde));
     const int hilos = int(std::max(1u, std::min(std::thread::hardware_concurrency(), 8u)));
+    // Each thread takes the next workbook left, so that they all finish within one workbook of
+    // each other: a batch waits for its slowest thread.
+    std::atomic<int> siguiente { desde };
     std::vector<std::thread> trabajadores;
     for (int h = 0; h < hilos; ++h) {
-        trabajadores.emplace_back([&, h] {
-            for (int i = desde + h; i < hasta; i += hilos)
+        trabajadores.emplace_back([&] {
+            for (int i = siguiente++; i < hasta; i = siguiente++)
                 libros[size_t(i - desde)] = leerLibro(rutas.ruta(i), i, custodia);
         });
     }
@@ -1003,12 +1007,17 @@ private:
     // The workbook closed and read back, then the CSV forced to the disk and read back.
     Resultado cerrarYComprobar()
     {
+        // The CSV is forced to the disk and read back on its own thread meanwhile.
+        std::future<Resultado> csv
+            = std::async(std::launch::async, [this] { return comprobarCsv(); });
         const Resultado cierre = m_libro.cerrar();
         fase(QStringLiteral("cierre del libro"));
+        const Resultado relectura = cierre.ok() ? m_libro.comprobar() : cierre;
+        fase(QStringLiteral("relectura"));
+        const Resultado texto = csv.get();
+        fase(QStringLiteral("texto separado por comas"));
         if (!cierre.ok())
             return cierre;
-        const Resultado relectura = m_libro.comprobar();
-        fase(QStringLiteral("relectura"));
         if (!relectura.ok()) {
             // What the writer could not put on the disk it does not always say: a full disk
             // shows here, as a workbook that does not read back.
@@ -1018,6 +1027,11 @@ private:
                                "intentarlo")
                     .arg(relectura.detalle, QDir::toNativeSeparators(m_carpetaSalida)));
         }
+        return texto;
+    }
+
+    Resultado comprobarCsv()
+    {
         m_csvEscrito = m_csvEscrito && asegurarArchivo(m_csv);
         const QString errorCsv = m_csv.errorString();
         const CausaFallo causaCsv = causaDeEscritura(m_carpetaSalida, m_csv.error());
@@ -1028,7 +1042,6 @@ private:
                     .arg(m_informe.salidaCsv,
                         m_csvEscrito ? QStringLiteral("lo escrito no coincide al releerlo")
                                      : errorCsv));
-        fase(QStringLiteral("texto separado por comas"));
         return {};
     }
 
