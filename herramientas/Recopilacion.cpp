@@ -774,12 +774,13 @@ private:
     // The scores, written once every student is known: the equated score needs them all, and
     // a later copy that differs takes a student out.
     // A scored row, as little of it as brings the student back: the names of the class once
-    // per class, the student's code in one buffer; a census keeps millions of them.
+    // per class, the student's code in the row (in UTF-8, or apart when it is long); a census
+    // keeps millions of them.
     struct Diferido {
         int libro; // index in `m_libros`
         int clase; // Analisis::clase
-        int dniDesde;
-        int dniLargo;
+        std::array<char, 12> dni; // or, with `dniLargo` −1, its index in `m_dnisLargos`
+        qint8 dniLargo;
         std::array<char, kPreguntas> respuestas;
         qint8 sexo;
         qint8 modelo;
@@ -801,17 +802,28 @@ private:
 
     Diferido diferir(const RespuestasAlumno &a, int correctas, int libro)
     {
-        Diferido d { libro, m_analisis->clase(a), int(m_dnis.size()), int(a.dni.size()),
-            a.respuestas, qint8(a.sexo), qint8(a.modelo), qint8(correctas),
-            a.asignatura == Asignatura::Matematica, false };
-        m_dnis += a.dni;
+        Diferido d { libro, m_analisis->clase(a), {}, -1, a.respuestas, qint8(a.sexo),
+            qint8(a.modelo), qint8(correctas), a.asignatura == Asignatura::Matematica, false };
+        const QByteArray dni = a.dni.toUtf8();
+        if (dni.size() <= qsizetype(d.dni.size())) {
+            std::memcpy(d.dni.data(), dni.constData(), size_t(dni.size()));
+            d.dniLargo = qint8(dni.size());
+        } else {
+            const int i = int(m_dnisLargos.size());
+            std::memcpy(d.dni.data(), &i, sizeof i);
+            m_dnisLargos.push_back(a.dni);
+        }
         return d;
     }
 
     RespuestasAlumno alumnoDe(const Diferido &d) const
     {
         const std::array<QString, 4> &c = m_analisis->nombresDeClase(d.clase);
-        return { c[0], c[1], c[2], c[3], d.sexo, m_dnis.mid(d.dniDesde, d.dniLargo),
+        int largo = 0;
+        std::memcpy(&largo, d.dni.data(), sizeof largo);
+        const QString dni = d.dniLargo >= 0 ? QString::fromUtf8(d.dni.data(), d.dniLargo)
+                                            : m_dnisLargos[size_t(largo)];
+        return { c[0], c[1], c[2], c[3], d.sexo, dni,
             d.matematica ? Asignatura::Matematica : Asignatura::Lengua, d.modelo, d.respuestas };
     }
 
@@ -1114,7 +1126,7 @@ private:
     bool m_csvEscrito = true;
     QHash<Huella128, Visto> m_vistos;
     std::deque<Diferido> m_diferidos; // never copied whole to grow
-    QString m_dnis;
+    std::deque<QString> m_dnisLargos;
     std::vector<AnalisisModelo> m_resumenModelos;
     std::vector<AnalisisEstablecimiento> m_resumenClases;
 };

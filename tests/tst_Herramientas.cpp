@@ -1,5 +1,6 @@
 #include "Apoyo.h"
 #include "Causas.h"
+#include "Claves.h"
 #include "ContenidoDemo.h"
 #include "Disco.h"
 #include "LectorXlsx.h"
@@ -299,6 +300,27 @@ private slots:
         QVERIFY(lineas[2].contains(",Lengua,4,D,D,D,"));
         QVERIFY(lineas[3].endsWith("_0202.xlsx") && lineas[3].contains(",Lengua,"));
         QVERIFY(lineas[4].endsWith("_0404.xlsx") && lineas[4].contains(",Matematica,"));
+    }
+
+    // A student's code comes back in "Puntajes" as it was typed, short or long.
+    void codigoDeAlumnoEnPuntajes()
+    {
+        QTemporaryDir estacion, salida;
+        const QStringList codigos { "0101", "ÑANDÚ-0123456789-ÁÉÍÓÚ" };
+        for (const QString &c : codigos)
+            libroDeAlumno(estacion.path(), c, true, false);
+        const Claves claves = clavesDemo();
+        const InformeRecopilacion r
+            = recopilarResultados(salida.filePath("r.xlsx"), { estacion.path() }, {}, &claves);
+        QVERIFY2(r.resultado.ok(), qPrintable(r.resultado.texto()));
+        QStringList leidos;
+        QVERIFY(recorrerHoja(PaqueteXlsx::deArchivo(salida.filePath("r.xlsx")), "Puntajes",
+            [&](int fila, int columna, const Celda &c) {
+                if (fila > 1 && columna == 6)
+                    leidos << c.texto;
+            }).ok());
+        leidos.sort();
+        QCOMPARE(leidos, codigos);
     }
 
     // Each student and subject counts once: a workbook read twice (a folder given twice, a

@@ -119,6 +119,17 @@ void agregarEntero(QByteArray &xml, qint64 n)
     xml.append(b, fin - b);
 }
 
+// "<c", with the cell's reference when it does not follow the one before.
+void abrirCelda(QByteArray &xml, const QByteArray &letras, int fila, bool seguida)
+{
+    xml.append("<c");
+    if (seguida)
+        return;
+    xml.append(" r=\"").append(letras);
+    agregarEntero(xml, fila);
+    xml.append('"');
+}
+
 // Text content in UTF-8, with what XML would not give back as it was escaped.
 void agregarEscapado(QByteArray &xml, const char *t, qsizetype n)
 {
@@ -319,7 +330,7 @@ struct EscritorContinuo::Privado {
     }
     void entregar(Hoja &h, bool ultimo);
     void recoger(Hoja &h);
-    void celda(QByteArray &xml, int fila, int columna, const Celda &c);
+    bool celda(QByteArray &xml, int fila, int columna, bool seguida, const Celda &c);
     int nuevaHoja(const QString &nombre, int despues);
     Lugar escribirFila(int parte, const QList<Celda> &celdas);
     Resultado escribirPaquete();
@@ -359,39 +370,41 @@ void EscritorContinuo::Privado::recoger(Hoja &h)
     h.comprimido += r.bytes.size();
 }
 
-void EscritorContinuo::Privado::celda(QByteArray &xml, int fila, int columna, const Celda &c)
+// A cell; its reference only after a gap, since a cell without one is the one after the last
+// (which makes a long sheet a quarter smaller to write, compress and read).
+bool EscritorContinuo::Privado::celda(
+    QByteArray &xml, int fila, int columna, bool seguida, const Celda &c)
 {
     const QByteArray ref = letrasDeColumna(columna);
     if (c.tipo == Celda::Tipo::Numero) {
         if (!std::isfinite(c.numero)) {
             fallar(falloLibro(CausaFallo::CeldaNoRepresentable,
                 QStringLiteral("la celda %1%2 no es un número").arg(QLatin1String(ref)).arg(fila)));
-            return;
+            return false;
         }
-        xml.append("<c r=\"").append(ref);
-        agregarEntero(xml, fila);
-        xml.append("\"><v>");
+        abrirCelda(xml, ref, fila, seguida);
+        xml.append("><v>");
         agregarNumero(xml, c.numero);
         xml.append("</v></c>");
-        return;
+        return true;
     }
     if (c.texto.isEmpty())
-        return;
+        return false;
     if (c.texto.size() > limitesXlsx::kMaxCaracteresCelda || !textoRepresentableEnXml(c.texto)) {
         fallar(falloLibro(CausaFallo::CeldaNoRepresentable,
             QStringLiteral("la celda %1%2").arg(QLatin1String(ref)).arg(fila)));
-        return;
+        return false;
     }
-    xml.append("<c r=\"").append(ref);
-    agregarEntero(xml, fila);
-    xml.append(preservarEspacios(c.texto) ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">"
-                                          : "\" t=\"inlineStr\"><is><t>");
+    abrirCelda(xml, ref, fila, seguida);
+    xml.append(preservarEspacios(c.texto) ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                                          : " t=\"inlineStr\"><is><t>");
     const qsizetype necesario = utf8.requiredSpace(c.texto.size());
     if (texto.size() < necesario)
         texto.resize(necesario);
     const char *fin = utf8.appendToBuffer(texto.data(), c.texto);
     agregarEscapado(xml, texto.constData(), fin - texto.constData());
     xml.append("</t></is></c>");
+    return true;
 }
 
 EscritorContinuo::EscritorContinuo(const QString &ruta)
@@ -450,8 +463,9 @@ EscritorContinuo::Lugar EscritorContinuo::Privado::escribirFila(
     h.pendiente.append("<row r=\"");
     agregarEntero(h.pendiente, numero);
     h.pendiente.append("\">");
+    bool seguida = true;
     for (int col = 0; col < celdas.size(); ++col)
-        celda(h.pendiente, numero, col + 1, celdas[col]);
+        seguida = celda(h.pendiente, numero, col + 1, seguida, celdas[col]);
     h.pendiente.append("</row>");
     if (h.pendiente.size() >= kTrozo)
         entregar(h, false);

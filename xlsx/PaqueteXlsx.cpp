@@ -184,6 +184,33 @@ Resultado PaqueteXlsx::leerParte(const QString &nombre, qint64 maxBytes,
     return falloLibro(resultado);
 }
 
+Resultado PaqueteXlsx::identidadDeParte(
+    const QString &nombre, qint64 maxBytes, QByteArray *identidad) const
+{
+    if (m_estado != CausaFallo::Ninguna)
+        return falloLibro(m_estado);
+    const zip_int64_t indice = zip_name_locate(m_zip, nombre.toUtf8().constData(), 0);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (indice < 0 || zip_stat_index(m_zip, zip_uint64_t(indice), 0, &st) != 0)
+        return falloLibro(CausaFallo::FaltaParte);
+    constexpr zip_uint64_t kTodo
+        = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+    if ((st.valid & kTodo) != kTodo || st.comp_size > zip_uint64_t(maxBytes))
+        return falloLibro(CausaFallo::ParteDemasiadoGrande);
+    zip_file_t *archivo = zip_fopen_index(m_zip, zip_uint64_t(indice), ZIP_FL_COMPRESSED);
+    if (!archivo)
+        return falloLibro(CausaFallo::ParteDanada);
+    identidad->resize(qsizetype(st.comp_size));
+    const zip_int64_t leidos = zip_fread(archivo, identidad->data(), st.comp_size);
+    zip_fclose(archivo);
+    if (leidos != zip_int64_t(st.comp_size))
+        return falloLibro(CausaFallo::ParteDanada);
+    *identidad += QByteArray::number(st.comp_method) + ':' + QByteArray::number(st.crc) + ':'
+        + QByteArray::number(qulonglong(st.size));
+    return {};
+}
+
 bool PaqueteXlsx::tieneParte(const QString &nombre) const
 {
     return m_zip && zip_name_locate(m_zip, nombre.toUtf8().constData(), 0) >= 0;
@@ -303,7 +330,9 @@ Resultado leerRelaciones(
 } // namespace
 
 // Every station writes the same three parts that lead to its sheet, so their answer is kept:
-// keyed by their whole bytes and the sheet's name, it is the answer the reading below gives.
+// keyed by their stored bytes, method, checksum and size (the same ones inflate to the same
+// text, and are refused or not alike) and the sheet's name, it is the answer the reading below
+// gives.
 // Kept only when the workbook is where it usually is, so that the three parts are all the
 // reading looked at; a few hundred shapes at most.
 namespace {
@@ -333,11 +362,7 @@ Resultado PaqueteXlsx::buscarHoja(
     for (const char *parte : kPartesHaciaLaHoja) {
         QByteArray bytes;
         conocible = conocible
-            && leerParte(
-                QLatin1String(parte), kMaxBytesHaciaLaHoja, [&bytes](const char *d, qint64 n) {
-                    bytes.append(d, n);
-                    return true;
-                }).ok();
+            && identidadDeParte(QLatin1String(parte), kMaxBytesHaciaLaHoja, &bytes).ok();
         clave += '\0' + QByteArray::number(bytes.size()) + '\0' + bytes;
     }
     HojasConocidas &conocidas = hojasConocidas();

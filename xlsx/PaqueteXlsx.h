@@ -34,6 +34,9 @@ public:
     Resultado leerParte(const QString &nombre, qint64 maxBytes,
         const std::function<bool(const char *datos, qint64 largo)> &alBloque) const;
     Resultado leerParte(const QString &nombre, QByteArray *contenido) const;
+    // What makes a part the same as another: its bytes as stored (compressed), its method,
+    // checksum and size; refused when they take more than `maxBytes`.
+    Resultado identidadDeParte(const QString &nombre, qint64 maxBytes, QByteArray *identidad) const;
     // Whether the package has a part of that name.
     bool tieneParte(const QString &nombre) const;
 
