@@ -98,61 +98,49 @@ void Custodia::agregarCarpeta(const QString &carpeta)
         problema(e, QStringLiteral("estación desconocida: el registro no la tiene"));
         return;
     }
+    // The first seal of another station, if any: its journal is not this station's.
     const QByteArray nombre = identidad.nombre.toUtf8();
-    for (const LineaDiario &l : diario.lineas) {
-        if (l.estacion != nombre) {
-            problema(e,
-                QStringLiteral("diario alterado: es de la estación %1")
-                    .arg(QString::fromUtf8(l.estacion)));
-            e.fila.diario = QStringLiteral("alterado");
-            e.roto = true;
-            return;
-        }
+    const QByteArray ajena = diario.estacion != nombre ? diario.estacion : diario.otraEstacion;
+    if (!diario.lineas.empty() && !ajena.isEmpty()) {
+        problema(e,
+            QStringLiteral("diario alterado: es de la estación %1").arg(QString::fromUtf8(ajena)));
+        e.fila.diario = QStringLiteral("alterado");
+        e.roto = true;
+        return;
     }
     // A station that saved nothing has nothing to answer for; its rows, if any, will tell.
     if (!diario.lineas.empty())
         e.diarios.push_back(std::move(diario));
 }
 
-namespace {
-
-bool esHexDe(QByteArrayView hex, const Huella &huella)
-{
-    char texto[2 * sizeof(Huella) + 1];
-    sodium_bin2hex(texto, sizeof texto, huella.data(), huella.size());
-    return hex == QByteArrayView(texto, 2 * qsizetype(sizeof(Huella)));
-}
-
-} // namespace
-
 // The chain of the station's journal, from its first save to its last: every save one more
 // than the one before and naming its hash, the first with none, the last signed by the
 // station. That one signature covers the whole chain.
-void Custodia::revisarDiario(Estacion &e, std::vector<const LineaDiario *> &orden)
+void Custodia::revisarDiario(Estacion &e, const std::vector<LineaDe> &orden)
 {
     const LineaDiario *anterior = nullptr;
     QString falla;
-    for (const LineaDiario *l : orden) {
+    for (const auto &[l, diario] : orden) {
         const qint64 n = l->secuencia;
-        if (!anterior && (n != 1 || l->previo != "-"))
+        if (!anterior && (n != 1 || !l->sinPrevio))
             falla = QStringLiteral("falta el comienzo (empieza en el guardado %1)").arg(n);
         else if (anterior && n != anterior->secuencia + 1)
             falla = QStringLiteral("faltan los guardados %1 a %2")
                         .arg(anterior->secuencia + 1)
                         .arg(n - 1);
-        else if (anterior && !esHexDe(l->previo, anterior->huella))
+        else if (anterior && !(l->previoLegible && l->previo == anterior->huella))
             falla = QStringLiteral("el guardado %1 no sigue al %2").arg(n).arg(anterior->secuencia);
         if (!falla.isEmpty())
             break;
         anterior = l;
     }
-    // The line was a whole seal when it was read: its fields are there.
-    const CamposSello ultimo = camposDeSello(orden.back()->linea).value_or(CamposSello {});
+    // The last seal's line was kept whole by its journal: its fields are there.
+    const CamposSello ultimo = camposDeSello(orden.back().second->ultima).value_or(CamposSello {});
     if (falla.isEmpty()
         && !m_registro.firmaValida(
             e.fila.estacion, ultimo.mensaje.toByteArray(), ultimo.firma.toByteArray()))
         falla = QStringLiteral("la firma del guardado %1 no es de la estación")
-                    .arg(orden.back()->secuencia);
+                    .arg(orden.back().first->secuencia);
     if (!falla.isEmpty()) {
         e.fila.diario = QStringLiteral("alterado");
         problema(e, QStringLiteral("diario alterado: %1").arg(falla));
@@ -160,22 +148,22 @@ void Custodia::revisarDiario(Estacion &e, std::vector<const LineaDiario *> &orde
     }
     e.integro = true;
     e.fila.diario = QStringLiteral("íntegro");
-    e.ultimaSecuencia = ultimo.secuencia;
+    e.ultimaSecuencia = orden.back().first->secuencia;
     indexar(e, orden);
 }
 
 // What a row's verdict needs of each save: the hash of its line, and each row's last save.
-void Custodia::indexar(Estacion &e, const std::vector<const LineaDiario *> &orden)
+void Custodia::indexar(Estacion &e, const std::vector<LineaDe> &orden)
 {
     qsizetype bytes = 0;
-    for (const LineaDiario *l : orden)
-        bytes += l->archivoYFila.size();
+    for (const auto &[l, diario] : orden)
+        bytes += l->largo;
     e.claves.reserve(bytes);
     e.guardados.reserve(orden.size());
     e.porFila.reserve(qsizetype(orden.size()));
     m_porConocer.reserve(m_porConocer.size() + orden.size());
-    for (const LineaDiario *l : orden) {
-        const QByteArrayView donde = l->archivoYFila;
+    for (const auto &[l, diario] : orden) {
+        const QByteArrayView donde = diario->archivoYFila(*l);
         int g = e.buscar(donde);
         if (g >= 0) {
             e.guardados[size_t(g)].secuencia = l->secuencia;
@@ -201,19 +189,19 @@ void Custodia::cerrarDiarios()
         }
         // Every journal of the station's folders as one, in the order of its numbers: the same
         // save in two copies counts once, two different saves with one number are a fork.
-        std::vector<const LineaDiario *> orden;
+        std::vector<LineaDe> orden;
         for (const LecturaDiario &d : e.diarios) {
             for (const LineaDiario &l : d.lineas)
-                orden.push_back(&l);
+                orden.emplace_back(&l, &d);
         }
         std::stable_sort(orden.begin(), orden.end(),
-            [](const auto *a, const auto *b) { return a->secuencia < b->secuencia; });
-        std::vector<const LineaDiario *> unicos;
+            [](const auto &a, const auto &b) { return a.first->secuencia < b.first->secuencia; });
+        std::vector<LineaDe> unicos;
         unicos.reserve(orden.size());
-        for (const LineaDiario *l : orden) {
-            if (unicos.empty() || unicos.back()->secuencia != l->secuencia) {
-                unicos.push_back(l);
-            } else if (unicos.back()->huella != l->huella) {
+        for (const auto &[l, d] : orden) {
+            if (unicos.empty() || unicos.back().first->secuencia != l->secuencia) {
+                unicos.emplace_back(l, d);
+            } else if (unicos.back().first->huella != l->huella) {
                 problema(e,
                     QStringLiteral("diario alterado: dos guardados distintos con el número %1")
                         .arg(l->secuencia));

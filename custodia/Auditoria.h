@@ -96,10 +96,12 @@ private:
         QHash<QByteArrayView, int> porFila;
         int buscar(QByteArrayView archivoYFila) const { return porFila.value(archivoYFila, -1); }
     };
-    void indexar(Estacion &e, const std::vector<const LineaDiario *> &orden);
+    // A seal of a journal, and the journal it was read from.
+    using LineaDe = std::pair<const LineaDiario *, const LecturaDiario *>;
+    void indexar(Estacion &e, const std::vector<LineaDe> &orden);
     void contarSinSello(Estacion &e, const QString &archivo, int fila);
     Estacion &estacion(const QString &nombre);
-    void revisarDiario(Estacion &e, std::vector<const LineaDiario *> &orden);
+    void revisarDiario(Estacion &e, const std::vector<LineaDe> &orden);
     void problema(Estacion &e, const QString &que, const QString &libro = {}, int fila = 0);
 
     RegistroEstaciones m_registro;

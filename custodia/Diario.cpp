@@ -9,6 +9,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -27,51 +28,96 @@ QString rutaDiario(const QString &carpetaEstacion)
     return QDir(carpetaEstacion).filePath(QStringLiteral(".diario-sellos"));
 }
 
-Resultado leerDiario(const QString &carpetaEstacion, LecturaDiario *diario)
+namespace {
+
+// The seals of whole lines, both halves at once: each line is split where it lies and hashed,
+// and kept as little as the checks need.
+void leerLineas(const std::vector<QByteArrayView> &lineas, LecturaDiario *diario)
 {
-    *diario = {};
-    QByteArray &bytes = diario->bytes;
-    const Resultado r = DiscoLocal().leer(rutaDiario(carpetaEstacion), kMaxBytesDiario, &bytes);
-    if (r.causa == CausaFallo::ArchivoInexistente)
-        return {};
-    if (!r.ok())
-        return r;
-    // What follows the last line end is a line still being written, or cut short.
-    const qsizetype fin = bytes.lastIndexOf('\n');
-    std::vector<QByteArrayView> lineas;
-    for (qsizetype inicio = 0; inicio < fin;) {
-        const qsizetype corte = bytes.indexOf('\n', inicio);
-        if (corte > inicio)
-            lineas.emplace_back(bytes.constData() + inicio, corte - inicio);
-        inicio = corte + 1;
-    }
-    // A province's journals hold hundreds of thousands of seals: both halves at once. Each
-    // line is only split where it lies and hashed.
-    std::vector<LineaDiario> &leidas = diario->lineas;
-    leidas.resize(lineas.size());
-    std::vector<char> esSello(lineas.size(), 0);
+    std::vector<std::optional<CamposSello>> campos(lineas.size());
+    std::vector<Huella> huellas(lineas.size());
     auto leer = [&](size_t desde, size_t hasta) {
         for (size_t i = desde; i < hasta; ++i) {
-            if (const auto c = camposDeSello(lineas[i])) {
-                leidas[i] = { c->linea, c->estacion, c->previo, c->archivoYFila, c->secuencia,
-                    huellaBinaria(lineas[i]) };
-                esSello[i] = 1;
-            }
+            campos[i] = camposDeSello(lineas[i]);
+            if (campos[i])
+                huellas[i] = huellaBinaria(lineas[i]);
         }
     };
     auto mitad = std::async(std::launch::async, leer, lineas.size() / 2, lineas.size());
     leer(0, lineas.size() / 2);
     mitad.get();
-    // The seals moved up over the lines that are none, in place.
-    size_t sellos = 0;
-    for (size_t i = 0; i < leidas.size(); ++i) {
-        if (esSello[i])
-            leidas[sellos++] = leidas[i];
-        else
+    for (size_t i = 0; i < lineas.size(); ++i) {
+        const std::optional<CamposSello> &c = campos[i];
+        if (!c) {
             ++diario->ilegibles;
+            continue;
+        }
+        if (diario->lineas.empty())
+            diario->estacion = c->estacion.toByteArray();
+        else if (diario->otraEstacion.isEmpty() && c->estacion != diario->estacion)
+            diario->otraEstacion = c->estacion.toByteArray();
+        LineaDiario l;
+        l.secuencia = c->secuencia;
+        l.huella = huellas[i];
+        l.sinPrevio = c->previo == "-";
+        // Lowercase hex only, as the station writes it and as the chain names it.
+        l.previoLegible = c->previo.size() == 2 * qsizetype(sizeof(Huella))
+            && std::all_of(c->previo.begin(), c->previo.end(),
+                [](char h) { return (h >= '0' && h <= '9') || (h >= 'a' && h <= 'f'); })
+            && sodium_hex2bin(l.previo.data(), l.previo.size(), c->previo.data(),
+                   size_t(c->previo.size()), nullptr, nullptr, nullptr)
+                == 0;
+        l.desde = diario->filas.size();
+        l.largo = int(c->archivoYFila.size());
+        diario->filas.append(c->archivoYFila);
+        if (diario->lineas.empty() || l.secuencia >= diario->lineas.back().secuencia)
+            diario->ultima = lineas[i].toByteArray();
+        diario->lineas.push_back(l);
     }
-    leidas.resize(sellos);
-    if (fin + 1 < bytes.size())
+}
+
+} // namespace
+
+Resultado leerDiario(const QString &carpetaEstacion, LecturaDiario *diario, qint64 bloqueLeido)
+{
+    *diario = {};
+    QFile archivo;
+    const Resultado abierto = abrirArchivoOrdinario(archivo, rutaDiario(carpetaEstacion));
+    if (abierto.causa == CausaFallo::ArchivoInexistente)
+        return {};
+    if (!abierto.ok())
+        return abierto;
+    if (archivo.size() > kMaxBytesDiario)
+        return falloDisco(CausaFallo::ArchivoDemasiadoGrande,
+            QStringLiteral("más de %1 bytes").arg(kMaxBytesDiario));
+    // In blocks: the whole lines of each, and what is left of the last one goes on to the next.
+    QByteArray resto;
+    qint64 leidos = 0;
+    for (;;) {
+        QByteArray bloque = archivo.read(std::max<qint64>(bloqueLeido, 1));
+        if (archivo.error() != QFileDevice::NoError)
+            return falloDisco(CausaFallo::Lectura, archivo.errorString());
+        leidos += bloque.size();
+        if (leidos > kMaxBytesDiario)
+            return falloDisco(CausaFallo::ArchivoDemasiadoGrande,
+                QStringLiteral("más de %1 bytes").arg(kMaxBytesDiario));
+        const bool fin = bloque.isEmpty();
+        bloque.prepend(resto);
+        // What follows the last line end is a line still being written, or cut short.
+        const qsizetype corteFinal = bloque.lastIndexOf('\n');
+        std::vector<QByteArrayView> lineas;
+        for (qsizetype inicio = 0; inicio < corteFinal;) {
+            const qsizetype corte = bloque.indexOf('\n', inicio);
+            if (corte > inicio)
+                lineas.emplace_back(bloque.constData() + inicio, corte - inicio);
+            inicio = corte + 1;
+        }
+        leerLineas(lineas, diario);
+        resto = bloque.mid(corteFinal + 1);
+        if (fin)
+            break;
+    }
+    if (!resto.isEmpty())
         ++diario->ilegibles;
     return {};
 }

@@ -16,23 +16,33 @@
 // on from the last whole one.
 QString rutaDiario(const QString &carpetaEstacion);
 
-// A seal of the journal, as much of it as the check of the chain and the rows' verdicts need
-// (a province's journal has hundreds of thousands); the views lie in LecturaDiario::bytes.
+// A seal of the journal, as much of it as the check of the chain and the rows' verdicts need:
+// a province's journal has hundreds of thousands, and the file is read as a stream, never
+// held whole.
 struct LineaDiario {
-    QByteArrayView linea; // the whole line: the last one's signature is read from it again
-    QByteArrayView estacion;
-    QByteArrayView previo;
-    QByteArrayView archivoYFila;
     qint64 secuencia = 0;
-    Huella huella; // of the line: what the next seal names as its previous one
+    Huella huella {}; // of the line: what the next seal names as its previous one
+    Huella previo {}; // the one it names
+    bool sinPrevio = false; // it names none ("-"), as only the first save may
+    bool previoLegible = false; // its previous is the hex of a hash, as the station writes it
+    qsizetype desde = 0; // its "archivo<tab>fila" in LecturaDiario::filas
+    int largo = 0;
 };
 struct LecturaDiario {
-    QByteArray bytes; // the whole file, which the lines point into
+    QByteArray filas; // every seal's "archivo<tab>fila", one after another
     std::vector<LineaDiario> lineas; // the whole seals, in the order of the file
+    QByteArray ultima; // the line of the seal of the largest number, for its signature
+    QByteArray estacion; // the station of the first seal
+    QByteArray otraEstacion; // the first station that differs from it, if any
     int ilegibles = 0; // lines that are no seal
+    QByteArrayView archivoYFila(const LineaDiario &l) const
+    {
+        return QByteArrayView(filas.constData() + l.desde, l.largo);
+    }
 };
-// A journal that is not there reads as empty.
-Resultado leerDiario(const QString &carpetaEstacion, LecturaDiario *diario);
+// A journal that is not there reads as empty. It is read in blocks of `bloque` bytes.
+Resultado leerDiario(
+    const QString &carpetaEstacion, LecturaDiario *diario, qint64 bloque = 4 * 1024 * 1024);
 
 // The sealer of a station: signs with the station's private key and keeps every seal in the
 // journal before it hands it over.

@@ -234,20 +234,20 @@ LibroLeido leerLibro(const QString &ruta, int indice, const Custodia *custodia)
                     nombre, fila.fila, fila.celdas);
         }
         QString linea;
-        QCryptographicHash huella(QCryptographicHash::Sha1);
+        QByteArray valores;
         for (const Celda &c : std::as_const(fila.celdas)) {
-            const QString t = campoCsv(c.comoTexto(), c.tipo == Celda::Tipo::Texto);
-            linea += t + QLatin1Char(',');
+            const QString texto = c.comoTexto();
+            linea += campoCsv(texto, c.tipo == Celda::Tipo::Texto) + QLatin1Char(',');
             // The type and the value of each cell, apart, so that "1" and 1 differ.
-            huella.addData(QByteArrayView(c.tipo == Celda::Tipo::Texto ? "t" : "n", 1));
-            huella.addData(c.comoTexto().toUtf8());
-            huella.addData(QByteArrayView("\0", 1));
+            valores += c.tipo == Celda::Tipo::Texto ? 't' : 'n';
+            valores += texto.toUtf8();
+            valores += '\0';
         }
         linea += nombreCsv;
         if (custodia)
             linea += QLatin1Char(',') + campoCsv(textoEstadoSello(fila.juicio.estado));
         fila.csv = (linea + QStringLiteral("\r\n")).toUtf8();
-        fila.huella = huella128(huella.result());
+        fila.huella = huella128(QCryptographicHash::hash(valores, QCryptographicHash::Sha1));
         fila.puntuable = respuestasDeFila(fila.celdas, &fila.alumno);
         fila.celdas << Celda::deTexto(nombre);
         if (custodia)

@@ -290,6 +290,39 @@ private slots:
         }) << QStringList();
     }
 
+    // The journal is read in blocks: wherever they cut its lines, it reads the same, a line
+    // cut short at its end included.
+    void diarioEnBloques()
+    {
+        QTemporaryDir personal;
+        Estacion e(QStringLiteral("Sala 1"), personal.filePath(QStringLiteral("registro.txt")));
+        for (const QString &dni : { QStringLiteral("101"), QStringLiteral("102") }) {
+            e.guardar(dni, Asignatura::Matematica, QStringLiteral("C"));
+            e.guardar(dni, Asignatura::Lengua, QStringLiteral("D"));
+        }
+        QFile cortada(rutaDiario(e.banco.carpeta()));
+        QVERIFY(cortada.open(QIODevice::Append));
+        cortada.write("S1\tSala 1\t9");
+        cortada.close();
+        const auto resumen = [&](qint64 bloque) {
+            LecturaDiario d;
+            if (!leerDiario(e.banco.carpeta(), &d, bloque).ok())
+                return QStringList { QStringLiteral("no se leyó") };
+            QStringList r { QString::number(d.ilegibles), QString::fromUtf8(d.ultima) };
+            for (const LineaDiario &l : d.lineas)
+                r << QString::number(l.secuencia) + QString::fromUtf8(d.archivoYFila(l))
+                        + QString::fromLatin1(enHex(l.huella))
+                        + QString::fromLatin1(enHex(l.previo))
+                        + QString::number(l.previoLegible + 2 * l.sinPrevio);
+            return r;
+        };
+        const QStringList entero = resumen(1 << 20);
+        QCOMPARE(entero.size(), 2 + 4);
+        QCOMPARE(entero[0], QStringLiteral("1"));
+        for (qint64 bloque : { 1, 7, 100, 333 })
+            QCOMPARE(resumen(bloque), entero);
+    }
+
     void alteraciones()
     {
         QFETCH(Alteracion, alterar);

@@ -84,7 +84,8 @@ Desinflado desinflar(const Trozo &t, int nivel)
     z.avail_out = uInt(r.bytes.size());
     const int fin = ok ? deflate(&z, t.ultimo ? Z_FINISH : Z_SYNC_FLUSH) : Z_STREAM_ERROR;
     ok = (t.ultimo ? fin == Z_STREAM_END : fin == Z_OK) && z.avail_in == 0 && z.avail_out > 0;
-    r.bytes.resize(qsizetype(z.total_out));
+    // Kept until written, a few at a time: only what the piece takes, not its bound.
+    r.bytes = QByteArray(r.bytes.constData(), qsizetype(z.total_out));
     deflateEnd(&z);
     r.crc = quint32(crc32(0, bytesDe(t.datos), uInt(t.datos.size())));
     r.largo = t.datos.size();

@@ -9,6 +9,25 @@
 
 namespace {
 
+// A cell's number. Most are small whole numbers (a sex, a model), read at once; any other text
+// goes through the general conversion, which gives the same for those.
+double numeroDeCelda(const QString &valor, bool *ok)
+{
+    if (valor.size() > 0 && valor.size() <= 9) {
+        qint64 n = 0;
+        bool digitos = true;
+        for (const QChar c : valor) {
+            digitos = digitos && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            n = n * 10 + (c.unicode() - '0');
+        }
+        if (digitos) {
+            *ok = true;
+            return double(n);
+        }
+    }
+    return valor.trimmed().toDouble(ok);
+}
+
 using Token = TokenizadorXml::Token;
 
 // The text of the shared strings, phonetic runs aside. A flat walk over the tokens.
@@ -234,7 +253,7 @@ private:
             if (!m_tieneValor)
                 return Resultado();
             bool ok = false;
-            const double numero = m_valor.trimmed().toDouble(&ok);
+            const double numero = numeroDeCelda(m_valor, &ok);
             if (!ok || !std::isfinite(numero))
                 return falloLibro(CausaFallo::NumeroInvalido);
             c = Celda::deNumero(numero);
