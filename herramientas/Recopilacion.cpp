@@ -730,8 +730,13 @@ public:
                   .toUtf8());
         if (const Resultado r = leerLibros(progreso, cancelar); !r.ok())
             return r;
-        if (m_custodia)
+        // What only the reading needed goes before the scores and the report take their share:
+        // who was seen, and the journals' index once the sheet "Custodia" is written.
+        QHash<Huella128, Visto>().swap(m_vistos);
+        if (m_custodia) {
             escribirCustodia();
+            m_custodia.reset();
+        }
         // The report is drawn on its own thread, in memory, from the summaries on, while the
         // scores are written and the workbook is closed and read back; it is written only once
         // the workbook took its place.
@@ -969,7 +974,7 @@ private:
 
     ResumenCustodia resumenCustodia() const
     {
-        if (!m_custodia)
+        if (!m_informe.conSellos)
             return {};
         ResumenCustodia r;
         r.frase = m_informe.problemasCustodia.empty()
