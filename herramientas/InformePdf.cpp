@@ -189,8 +189,10 @@ const TextoDeCelda &textoDeCelda(
         cache.clear();
         dispositivo = p.device();
     }
-    const QString clave
-        = texto + QChar(0x1F) + QString::number(ancho, 'f', 1) + QChar(0x1F) + p.font().key();
+    // The device's resolution too: another report may draw on a device at the same address.
+    const QString clave = texto + QChar(0x1F) + QString::number(ancho, 'f', 1) + QChar(0x1F)
+        + p.font().key() + QChar(0x1F) + QString::number(p.device()->logicalDpiX())
+        + QLatin1Char('x') + QString::number(p.device()->logicalDpiY());
     auto it = cache.find(clave);
     if (it != cache.end())
         return *it;
