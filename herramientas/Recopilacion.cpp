@@ -27,16 +27,20 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Workbooks are read this many at a time, by all the cores, and written in their order.
-constexpr int kLibrosPorTanda = 512;
+// Workbooks are read at most this many ahead of the one being written, by all the cores; the
+// progress is told, and a cancellation heard, this often.
+constexpr int kLibrosPorTanda = 128;
 
 QStringList encabezados(bool conSello)
 {
@@ -297,26 +301,78 @@ private:
     std::vector<Libro> m_libros;
 };
 
-// Reads the workbooks [desde, hasta) on every core.
-std::vector<LibroLeido> leerTanda(
-    const ListaLibros &rutas, int desde, int hasta, const Custodia *custodia)
-{
-    std::vector<LibroLeido> libros(size_t(hasta - desde));
-    const int hilos = int(std::max(1u, std::min(std::thread::hardware_concurrency(), 8u)));
-    // Each thread takes the next workbook left, so that they all finish within one workbook of
-    // each other: a batch waits for its slowest thread.
-    std::atomic<int> siguiente { desde };
-    std::vector<std::thread> trabajadores;
-    for (int h = 0; h < hilos; ++h) {
-        trabajadores.emplace_back([&] {
-            for (int i = siguiente++; i < hasta; i = siguiente++)
-                libros[size_t(i - desde)] = leerLibro(rutas.ruta(i), i, custodia);
-        });
+// Every core reads the next workbook left, never waiting for a batch, at most `ventana`
+// workbooks ahead of the one being written; they are handed over in their order.
+class LectoresEnOrden {
+public:
+    LectoresEnOrden(const ListaLibros &libros, const Custodia *custodia, int ventana)
+        : m_libros(libros)
+        , m_custodia(custodia)
+        , m_ranuras(size_t(ventana))
+    {
+        const int hilos = int(std::max(1u, std::min(std::thread::hardware_concurrency(), 8u)));
+        for (int h = 0; h < hilos; ++h)
+            m_hilos.emplace_back([this] { trabajar(); });
     }
-    for (std::thread &t : trabajadores)
-        t.join();
-    return libros;
-}
+    ~LectoresEnOrden()
+    {
+        {
+            const std::lock_guard<std::mutex> bloqueo(m_cerrojo);
+            m_detener = true;
+        }
+        m_hayLugar.notify_all();
+        for (std::thread &t : m_hilos)
+            t.join();
+    }
+    // The next workbook in the list's order, once read.
+    LibroLeido siguiente()
+    {
+        std::unique_lock<std::mutex> bloqueo(m_cerrojo);
+        std::optional<LibroLeido> &ranura = m_ranuras[size_t(m_entregado) % m_ranuras.size()];
+        m_hayLibro.wait(bloqueo, [&ranura] { return ranura.has_value(); });
+        LibroLeido libro = std::move(*ranura);
+        ranura.reset();
+        ++m_entregado;
+        bloqueo.unlock();
+        m_hayLugar.notify_all();
+        return libro;
+    }
+
+private:
+    void trabajar()
+    {
+        for (;;) {
+            int i;
+            {
+                std::unique_lock<std::mutex> bloqueo(m_cerrojo);
+                m_hayLugar.wait(bloqueo, [this] {
+                    return m_detener || m_proximo >= m_libros.size()
+                        || m_proximo < m_entregado + int(m_ranuras.size());
+                });
+                if (m_detener || m_proximo >= m_libros.size())
+                    return;
+                i = m_proximo++;
+            }
+            LibroLeido libro = leerLibro(m_libros.ruta(i), i, m_custodia);
+            {
+                const std::lock_guard<std::mutex> bloqueo(m_cerrojo);
+                m_ranuras[size_t(i) % m_ranuras.size()] = std::move(libro);
+            }
+            m_hayLibro.notify_all();
+        }
+    }
+
+    const ListaLibros &m_libros;
+    const Custodia *m_custodia;
+    std::vector<std::optional<LibroLeido>> m_ranuras;
+    std::mutex m_cerrojo;
+    std::condition_variable m_hayLugar; // a reader may take another workbook
+    std::condition_variable m_hayLibro; // a workbook was read
+    int m_proximo = 0; // the next workbook a reader takes
+    int m_entregado = 0; // the next one handed over
+    bool m_detener = false;
+    std::vector<std::thread> m_hilos;
+};
 
 bool nombreDeLibroDeAlumno(const QString &nombre)
 {
@@ -835,46 +891,30 @@ private:
     Resultado leerLibros(
         const std::function<void(int, int)> &progreso, const std::atomic<bool> *cancelar)
     {
-        // The next batch is read while this one is written; the one written before goes with
-        // it, to be freed there, where it was allocated.
-        const ListaLibros &libros = m_libros;
-        const Custodia *custodia = m_custodia ? &*m_custodia : nullptr;
-        auto leerDesde = [&libros, custodia](int desde, std::vector<LibroLeido> anterior) {
-            return std::async(std::launch::async,
-                [&libros, custodia, desde, anterior = std::move(anterior)]() mutable {
-                    anterior.clear();
-                    return leerTanda(libros, desde,
-                        std::min(int(libros.size()), desde + kLibrosPorTanda), custodia);
-                });
-        };
-        std::future<std::vector<LibroLeido>> siguiente = leerDesde(0, {});
-        std::vector<LibroLeido> tanda;
-        for (int desde = 0; desde < libros.size(); desde += kLibrosPorTanda) {
-            if (progreso)
-                progreso(desde, int(libros.size()));
-            if (cancelar && cancelar->load()) {
-                siguiente.wait();
-                m_csv.close();
-                return falloHerramienta(CausaFallo::Cancelada,
-                    QStringLiteral("recopilación cancelada; no se guardó nada"));
-            }
-            std::vector<LibroLeido> escrita = std::move(tanda);
-            tanda = siguiente.get();
-            if (desde + kLibrosPorTanda < libros.size())
-                siguiente = leerDesde(desde + kLibrosPorTanda, std::move(escrita));
-            for (const LibroLeido &leido : tanda) {
-                if (!leido.lectura.ok()) {
-                    m_informe.omitidos
-                        << QStringLiteral("%1: %2").arg(leido.ruta, leido.lectura.texto());
-                    continue;
+        const int total = m_libros.size();
+        LectoresEnOrden lectores(m_libros, m_custodia ? &*m_custodia : nullptr, kLibrosPorTanda);
+        for (int i = 0; i < total; ++i) {
+            if (i % kLibrosPorTanda == 0) {
+                if (progreso)
+                    progreso(i, total);
+                if (cancelar && cancelar->load()) {
+                    m_csv.close();
+                    return falloHerramienta(CausaFallo::Cancelada,
+                        QStringLiteral("recopilación cancelada; no se guardó nada"));
                 }
-                ++m_informe.libros;
-                for (const FilaLeida &fila : leido.filas)
-                    contar(leido, fila);
             }
+            const LibroLeido leido = lectores.siguiente();
+            if (!leido.lectura.ok()) {
+                m_informe.omitidos
+                    << QStringLiteral("%1: %2").arg(leido.ruta, leido.lectura.texto());
+                continue;
+            }
+            ++m_informe.libros;
+            for (const FilaLeida &fila : leido.filas)
+                contar(leido, fila);
         }
         if (progreso)
-            progreso(int(libros.size()), int(libros.size()));
+            progreso(total, total);
         return {};
     }
 
